@@ -1,0 +1,42 @@
+// Controls of the headless back end, for tests only: fresh state, fault injection, recorded message
+// boxes with scripted answers, captured debug output, the virtual clock and scripted system values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hl {
+
+// Fresh state: clock 0, no faults, no boxes, no debug text, no stop hooks, rand seed 1, and the
+// current directory a new empty folder under /tmp that the test may populate.
+void reset();
+void install();  // makes the headless back end the installed one
+
+// The nth call of that name fails, `times` times in a row; nth 0 makes every call fail. A name may
+// carry an argument ("file.open:DATA/TEXTS.TXT"), matched case-insensitively against the call's own
+// (for files, the resolved path as passed); a name without one matches the call with any argument.
+void fail(const char *call, int nth = 1, int times = 1);
+void clear_faults();
+// Counts the call and answers whether it fails now. Used by headless service implementations only.
+bool should_fail(const char *call);
+
+struct Box {
+    std::uint32_t owner;
+    std::string text, caption;
+    std::uint32_t style;
+};
+const std::vector<Box> &boxes();
+void clear_boxes();
+void script_box_answer(int answer);  // queued; with none left a box answers id::ok
+
+std::string debug_text();
+
+std::uint32_t now();  // the virtual clock in ms; tick_count reads it and sleep_ms advances it
+void advance(std::uint32_t ms);
+
+void set_memory(std::uint32_t total, std::uint32_t avail);
+void set_heap_ok(bool ok);
+int priority_changes();
+
+}  // namespace hl

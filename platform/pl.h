@@ -1,0 +1,99 @@
+// The platform layer: the program's one window onto the operating system. Engine code calls these
+// functions and never knows which back end (sdl for play, headless for tests) answers them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace pl {
+
+struct Wnd {
+    std::uint32_t v = 0;  // window handle; 0 is no window
+};
+
+// Message-box style bits and results keep their published values.
+namespace mb {
+constexpr std::uint32_t ok = 0x0, ok_cancel = 0x1, abort_retry_ignore = 0x2, yes_no_cancel = 0x3,
+                        yes_no = 0x4, retry_cancel = 0x5;
+constexpr std::uint32_t button_mask = 0xF;
+constexpr std::uint32_t icon_hand = 0x10, icon_question = 0x20, icon_exclamation = 0x30, icon_asterisk = 0x40;
+constexpr std::uint32_t icon_mask = 0xF0;
+constexpr std::uint32_t default_button2 = 0x100, default_button3 = 0x200, default_mask = 0xF00;
+constexpr std::uint32_t system_modal = 0x1000, task_modal = 0x2000, set_foreground = 0x10000,
+                        topmost = 0x40000;
+}  // namespace mb
+namespace id {
+constexpr int ok = 1, cancel = 2, abort = 3, retry = 4, ignore = 5, yes = 6, no = 7;
+}
+
+// Shows a modal box and returns the id of the button pressed; a null caption gives "Error".
+int message_box(Wnd owner, const char *text, const char *caption, std::uint32_t style);
+void debug_output(const char *text);
+std::uint32_t tick_count();  // ms since start; wraps like a u32
+void sleep_ms(std::uint32_t ms);
+
+struct MemStatus {
+    std::uint32_t total_phys, avail_phys;
+};
+MemStatus memory_status();  // each clamped to 0x7FFFFFFF so that it fits an int32
+
+std::string current_directory();  // absolute, with the platform's separators
+
+struct OsVersion {
+    bool ok;
+    int platform;  // 0 win32s, 1 9x family, 2 NT
+    std::uint32_t major, minor, build;
+};
+OsVersion os_version();  // both back ends: {true, 1, 4, 10, 0}
+
+// One step of the start-up presence check: "ddraw.load", "ddraw.create", "ddraw.interface2",
+// "dinput.load", "dinput.create", "ddraw.cooperative_level", "ddraw.primary_surface",
+// "ddraw.interface3". An unknown step fails.
+bool dx_probe(const char *step);
+
+// Files. Names are Windows-style ("DATA\\TEXTS.TXT"): '\\' becomes '/', and each part of the name
+// that does not exist as spelled is matched case-insensitively against its folder.
+std::string resolve_path(const char *name, bool creating);
+// Mode letters as the Windows C library reads them: 'b' binary, otherwise text (CR LF <-> LF,
+// Ctrl-Z ends the input).
+std::FILE *fopen(const char *name, const char *mode);
+int remove(const char *name);
+int rename(const char *from, const char *to);
+bool file_exists(const char *name);
+
+// C run time with the same results on every machine.
+void crt_srand(unsigned seed);
+int crt_rand();  // 0..32767, seed 1 at start
+void crt_qsort(void *base, std::size_t n, std::size_t size,
+               int (*cmp)(const void *, const void *));  // stable
+char *crt_itoa(int value, char *buf, int radix);
+char *crt_strupr(char *s);
+char *crt_strlwr(char *s);
+int crt_stricmp(const char *a, const char *b);
+int crt_strnicmp(const char *a, const char *b, std::size_t n);
+// The C heap; the headless back end can make them fail ("crt.malloc", "crt.calloc", "crt.realloc").
+void *crt_malloc(std::size_t n);
+void *crt_calloc(std::size_t n, std::size_t size);
+void *crt_realloc(void *p, std::size_t n);
+void crt_free(void *p);
+bool crt_heap_ok();  // walk of the run-time heap
+
+enum class Priority { normal, high, realtime };
+void set_priority(Priority);  // recorded, otherwise no effect
+
+// Process exit.
+using StopHook = void (*)();
+void add_stop_hook(StopHook);  // the timer and audio register here; each runs once before exit
+struct ProcessExit {
+    int code;
+};
+// sdl: stop hooks, flush stdio, shut SDL down, _exit; headless: stop hooks, then throw ProcessExit{code}.
+[[noreturn]] void exit_process(int code);
+
+// Back ends.
+struct Backend;
+void install(Backend *backend);
+Backend *backend();  // the headless back end until another is installed
+
+}  // namespace pl

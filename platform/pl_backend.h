@@ -1,0 +1,52 @@
+// The back-end tables. Each service is one abstract table; a back end fills one Backend with its
+// implementations and installs it once at start. A new service is a new header
+// (platform/pl_<service>.h) with its table, sdl and headless implementations, and one member here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pl.h"
+
+namespace pl {
+
+struct MemBytes {
+    std::uint64_t total_phys, avail_phys;  // unclamped; the core clamps for callers
+};
+
+class SystemService {
+  public:
+    virtual ~SystemService() = default;
+    virtual int message_box(Wnd owner, const char *text, const char *caption, std::uint32_t style) = 0;
+    virtual void debug_output(const char *text) = 0;
+    virtual std::uint32_t tick_count() = 0;
+    virtual void sleep_ms(std::uint32_t ms) = 0;
+    virtual MemBytes memory_status() = 0;
+    virtual std::string current_directory() = 0;
+    virtual bool dx_probe(const char *step) = 0;  // step is one of the known names
+    virtual bool heap_ok() = 0;
+    virtual void set_priority(Priority p) = 0;
+    // Fault injection: true when the named call ("crt.malloc", "file.open:data/texts.txt") is to fail
+    // now. Only the headless back end ever answers true.
+    virtual bool inject_fault(const char *call) = 0;
+    // Ends the process after the stop hooks have run.
+    [[noreturn]] virtual void exit(int code) = 0;
+};
+
+struct Backend {
+    SystemService *system = nullptr;
+    // later: WindowService *window; VideoService *video; InputService *input; AudioService *audio;
+    // TimerService *timer;
+};
+
+// Shorthand for the services of the installed back end.
+inline SystemService &sys() {
+    return *backend()->system;
+}
+
+// Forgets every registered stop hook and the note that they ran (the headless reset uses it).
+void clear_stop_hooks();
+// Puts the classic generator back to its start state (seed 1).
+void crt_reset_rand();
+
+}  // namespace pl

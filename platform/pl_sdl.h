@@ -1,0 +1,6 @@
+// The SDL2 back end, for play. Linked from zr_platform_sdl.
+#pragma once
+
+namespace pl {
+void install_sdl();  // installs the SDL back end in place of the headless one
+}
