@@ -1,6 +1,7 @@
 // The back-end tables. Each service is one abstract table; a back end fills one Backend with its
 // implementations and installs it once at start. A new service is a new header
-// (platform/pl_<service>.h) with its table, sdl and headless implementations, and one member here.
+// (platform/pl_<service>.h) with its table, its sdl and headless implementations, and one member
+// here; a back end that leaves a member empty gets the headless service for it.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,21 @@ class SystemService {
     [[noreturn]] virtual void exit(int code) = 0;
 };
 
+class WindowService;  // platform/pl_window.h
+class VideoService;   // platform/pl_video.h
+class TimerService;   // platform/pl_timer.h
+
 struct Backend {
     SystemService *system = nullptr;
-    // later: WindowService *window; VideoService *video; InputService *input; AudioService *audio;
-    // TimerService *timer;
+    // Empty members get the headless services.
+    WindowService *window = nullptr;
+    VideoService *video = nullptr;
+    TimerService *timer = nullptr;
+    // later: InputService *input; AudioService *audio;
 };
+
+// The headless back end, installed until another is.
+Backend *headless_backend();
 
 // Shorthand for the services of the installed back end.
 inline SystemService &sys() {

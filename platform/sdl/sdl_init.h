@@ -15,4 +15,5 @@ void sdl_quit();          // shuts SDL down if it was started
 // The window service registers how a window handle maps to its SDL window, so that message boxes
 // get their owner. Until then boxes have no parent.
 void sdl_set_window_lookup(SDL_Window *(*lookup)(Wnd));
+SDL_Window *sdl_window_of(Wnd owner);  // null for no window or no lookup
 }  // namespace pl

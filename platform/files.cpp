@@ -1,0 +1,175 @@
+// Windows-style file names on a case-sensitive file system: '\\' becomes '/', and a part of the name
+// that does not exist as spelled is looked up case-insensitively in its folder. Files opened without
+// 'b' get the Windows C library's text mode (text_stream.cpp).
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/pl.h"
+#include "platform/pl_backend.h"
+#include "platform/text_stream.h"
+
+namespace pl {
+
+namespace {
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string join(const std::string &dir, const std::string &part) {
+    if (dir.empty()) return part;
+    if (dir == "/") return "/" + part;
+    return dir + "/" + part;
+}
+
+// The entry of `dir` that equals `part` ignoring case; of several, the first in byte order, so that
+// the answer does not depend on the order the folder lists them.
+bool find_ignoring_case(const std::string &dir, const std::string &part, std::string &found) {
+    DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (dirent *e = ::readdir(d)) {
+        if (crt_stricmp(e->d_name, part.c_str()) != 0) continue;
+        if (!any || std::strcmp(e->d_name, found.c_str()) < 0) found = e->d_name;
+        any = true;
+    }
+    ::closedir(d);
+    return any;
+}
+
+struct Mode {
+    bool ok = false;
+    char base = 0;  // 'r', 'w' or 'a'
+    bool plus = false;
+    bool text = true;
+};
+
+Mode parse_mode(const char *mode) {
+    Mode m;
+    if (!mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return m;
+    m.ok = true;
+    m.base = mode[0];
+    bool b = false, t = false;
+    for (const char *p = mode + 1; *p; ++p) {
+        if (*p == '+') m.plus = true;
+        if (*p == 'b') b = true;
+        if (*p == 't') t = true;
+    }
+    m.text = t || !b;
+    return m;
+}
+
+}  // namespace
+
+std::string resolve_path(const char *name, bool creating) {
+    // A missing last part keeps its spelling whether or not the caller creates it; the flag says
+    // which of the two the caller means.
+    (void)creating;
+    if (!name) return std::string();
+    std::string in(name);
+    for (char &c : in) {
+        if (c == '\\') c = '/';
+    }
+    std::string out = in.size() && in[0] == '/' ? "/" : "";
+    bool searching = true;  // once a folder is missing, nothing below it can be found
+    std::size_t pos = 0;
+    while (pos <= in.size()) {
+        std::size_t end = in.find('/', pos);
+        if (end == std::string::npos) end = in.size();
+        std::string part = in.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty()) continue;
+        std::string exact = join(out, part);
+        if (searching && !exists(exact) && part != "." && part != "..") {
+            std::string found;
+            if (find_ignoring_case(out, part, found)) {
+                part = found;
+            } else {
+                searching = false;
+            }
+        }
+        out = join(out, part);
+    }
+    return out;
+}
+
+std::FILE *fopen(const char *name, const char *mode) {
+    Mode m = parse_mode(mode);
+    if (!name || !*name || !m.ok) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::string path = resolve_path(name, m.base != 'r');
+    if (sys().inject_fault(("file.open:" + path).c_str())) {
+        errno = EIO;
+        return nullptr;
+    }
+    // A folder is not a file, as on Windows.
+    if (is_directory(path)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    char raw_mode[4] = {m.base, 0, 0, 0};
+    int n = 1;
+    if (m.plus) raw_mode[n++] = '+';
+    raw_mode[n] = 'b';
+    std::FILE *raw = std::fopen(path.c_str(), raw_mode);
+    if (!raw || !m.text) return raw;
+    return open_text_stream(raw, m.base, m.plus);
+}
+
+int remove(const char *name) {
+    if (!name) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string path = resolve_path(name, false);
+    // Removes files only, as on Windows; folders stay.
+    return ::unlink(path.c_str());
+}
+
+int rename(const char *from, const char *to) {
+    if (!from || !to) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string src = resolve_path(from, false);
+    std::string dst = resolve_path(to, true);
+    struct stat s1, s2;
+    if (::lstat(src.c_str(), &s1) != 0) return -1;
+    if (::lstat(dst.c_str(), &s2) == 0) {
+        // The new name must be free, as on Windows; only a change of case of the same file passes,
+        // and then the file takes the spelling given.
+        if (s1.st_dev != s2.st_dev || s1.st_ino != s2.st_ino) {
+            errno = EEXIST;
+            return -1;
+        }
+        std::size_t cut = dst.rfind('/');
+        std::string given(to);
+        std::size_t gcut = given.find_last_of("/\\");
+        dst = (cut == std::string::npos ? std::string() : dst.substr(0, cut + 1)) +
+              (gcut == std::string::npos ? given : given.substr(gcut + 1));
+    }
+    return std::rename(src.c_str(), dst.c_str());
+}
+
+bool file_exists(const char *name) {
+    if (!name || !*name) return false;
+    std::string path = resolve_path(name, false);
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace pl

@@ -1,0 +1,190 @@
+// The headless back end's system service: a virtual clock, recorded message boxes with scripted
+// answers, captured debug output and scripted system values. Tests drive it through hl.h.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/headless/hl.h"
+#include "platform/pl.h"
+#include "platform/pl_backend.h"
+
+namespace hl {
+
+namespace {
+
+constexpr std::uint32_t k_default_total = 256u << 20;
+constexpr std::uint32_t k_default_avail = 128u << 20;
+
+struct State {
+    std::mutex lock;
+    std::atomic<std::uint32_t> clock{0};
+    std::vector<Box> boxes;
+    std::deque<int> answers;
+    std::string debug;
+    std::uint32_t mem_total = k_default_total, mem_avail = k_default_avail;
+    bool heap_ok = true;
+    int priority_changes = 0;
+    std::string folder;  // the temporary current directory made by the last reset
+};
+
+State &state() {
+    static State s;
+    return s;
+}
+
+void remove_folder(const std::string &folder) {
+    if (folder.rfind("/tmp/zr_hl_", 0) != 0) return;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+void remove_last_folder() {
+    remove_folder(state().folder);
+}
+
+class HeadlessSystem final : public pl::SystemService {
+  public:
+    int message_box(pl::Wnd owner, const char *text, const char *caption, std::uint32_t style) override {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.boxes.push_back(Box{owner.v, text, caption, style});
+        if (s.answers.empty()) return pl::id::ok;
+        int answer = s.answers.front();
+        s.answers.pop_front();
+        return answer;
+    }
+    void debug_output(const char *text) override {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.debug += text;
+    }
+    std::uint32_t tick_count() override { return state().clock.load(); }
+    void sleep_ms(std::uint32_t ms) override { advance(ms); }
+    pl::MemBytes memory_status() override {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.lock);
+        return pl::MemBytes{s.mem_total, s.mem_avail};
+    }
+    std::string current_directory() override {
+        std::string dir;
+        if (char *cwd = ::getcwd(nullptr, 0)) {
+            dir = cwd;
+            std::free(cwd);
+        }
+        return dir;
+    }
+    bool dx_probe(const char *step) override { return !should_fail(step); }
+    bool heap_ok() override {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.lock);
+        return s.heap_ok;
+    }
+    void set_priority(pl::Priority) override {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.lock);
+        ++s.priority_changes;
+    }
+    bool inject_fault(const char *call) override { return should_fail(call); }
+    [[noreturn]] void exit(int code) override { throw pl::ProcessExit{code}; }
+};
+
+}  // namespace
+
+void reset() {
+    State &s = state();
+    {
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.clock = 0;
+        s.boxes.clear();
+        s.answers.clear();
+        s.debug.clear();
+        s.mem_total = k_default_total;
+        s.mem_avail = k_default_avail;
+        s.heap_ok = true;
+        s.priority_changes = 0;
+    }
+    clear_faults();
+    pl::clear_stop_hooks();
+    pl::crt_reset_rand();
+
+    static bool cleanup_registered = false;
+    if (!cleanup_registered) {
+        cleanup_registered = true;
+        std::atexit(remove_last_folder);
+    }
+    std::string previous = s.folder;
+    char templ[] = "/tmp/zr_hl_XXXXXX";
+    if (::mkdtemp(templ) && ::chdir(templ) == 0) {
+        s.folder = templ;
+    } else {
+        s.folder.clear();
+    }
+    remove_folder(previous);
+}
+
+const std::vector<Box> &boxes() {
+    return state().boxes;
+}
+
+void clear_boxes() {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.lock);
+    s.boxes.clear();
+}
+
+void script_box_answer(int answer) {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.lock);
+    s.answers.push_back(answer);
+}
+
+std::string debug_text() {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.lock);
+    return s.debug;
+}
+
+std::uint32_t now() {
+    return state().clock.load();
+}
+
+void advance(std::uint32_t ms) {
+    state().clock.fetch_add(ms);
+}
+
+void set_memory(std::uint32_t total, std::uint32_t avail) {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.lock);
+    s.mem_total = total;
+    s.mem_avail = avail;
+}
+
+void set_heap_ok(bool ok) {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.lock);
+    s.heap_ok = ok;
+}
+
+int priority_changes() {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.lock);
+    return s.priority_changes;
+}
+
+void install() {
+    pl::install(pl::headless_backend());
+}
+
+}  // namespace hl
+
+namespace pl {
+Backend *headless_backend() {
+    static hl::HeadlessSystem system;
+    static Backend backend{&system};
+    return &backend;
+}
+}  // namespace pl

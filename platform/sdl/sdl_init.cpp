@@ -1,0 +1,46 @@
+// The one place where SDL's subsystems start and stop.
+#include "platform/sdl/sdl_init.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+namespace pl {
+
+namespace {
+std::mutex g_init_lock;
+int g_video = 0;  // 0 not tried, 1 running, -1 failed
+int g_input = 0;
+SDL_Window *(*g_window_lookup)(Wnd) = nullptr;
+
+bool ensure(int &state, Uint32 subsystem) {
+    std::lock_guard<std::mutex> lock(g_init_lock);
+    if (state == 0) state = SDL_InitSubSystem(subsystem) == 0 ? 1 : -1;
+    return state == 1;
+}
+}  // namespace
+
+bool sdl_ensure_video() {
+    return ensure(g_video, SDL_INIT_VIDEO);
+}
+
+bool sdl_ensure_input() {
+    return ensure(g_input, SDL_INIT_JOYSTICK);
+}
+
+void sdl_quit() {
+    std::lock_guard<std::mutex> lock(g_init_lock);
+    SDL_Quit();
+    g_video = 0;
+    g_input = 0;
+}
+
+void sdl_set_window_lookup(SDL_Window *(*lookup)(Wnd)) {
+    g_window_lookup = lookup;
+}
+
+SDL_Window *sdl_window_of(Wnd owner) {
+    return g_window_lookup && owner.v ? g_window_lookup(owner) : nullptr;
+}
+
+}  // namespace pl
