@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/pl.h"
+
 struct ZR_DX_CONFIG {
     std::int32_t report_errors;    // not read by this module
     std::int32_t directx_version;  // written: 0, 0x100, 0x200, 0x300, 0x500, 0x501 or 0x701
@@ -26,6 +28,10 @@ void zr_dx_exit();
 
 // Finds the platform and the interface version.
 void zr_dx_get_version(int *version, int *platform);
+
+// The decision itself, for a given platform identity and probe (zr_dx_get_version passes the
+// platform layer's). version and platform are written as zr_dx_get_version writes them.
+void zr_dx_decide(const pl::OsVersion &os, bool (*probe)(const char *step), int *version, int *platform);
 
 // The refusal text.
 extern const char *const ZR_DX_REFUSAL;
