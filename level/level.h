@@ -8,7 +8,10 @@
 // game reads and writes `objects` and `world` directly, everything else is changed by the engine.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
+
 
 struct ZR_IO_FILE;
 
@@ -379,3 +382,22 @@ void *alloc_named(int size, const char *name);
 int free_checked(void *pointer);
 void request_quit();
 void play_sound_hook(int effect);
+
+// ---------------------------------------------------------------------------------------------
+// Between the engine's own files
+
+// x truncated toward zero, held within the int range (NaN gives INT_MIN): positions that the game
+// or a file makes huge stay outside the grid instead of overflowing.
+inline int level_trunc(double x) {
+    if (!(x >= -2147483648.0)) return INT_MIN;
+    if (x >= 2147483647.0) return INT_MAX;
+    return static_cast<int>(x);
+}
+
+// The steps that complete a level after its definition file: world map, lighting, path objects,
+// sprites and grid.
+void level_after_load(const char *map_path, uint8_t add_path_objects);
+// Frees every level table that exists, without reports (a load that cannot go on).
+void level_release_partial();
+// The routine that level_end_process runs first; NULL for none.
+void level_set_abort_cleanup(void (*cleanup)());
