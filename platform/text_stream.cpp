@@ -1,6 +1,8 @@
 // Text mode over a binary stream. The stdio stream that callers see is unbuffered, so that every
 // read and write reaches the translation here at once and ftell and fseek count the bytes of the
 // file itself (CRs included), as they do on Windows; the binary stream underneath does the buffering.
+// Only this code touches that inner stream, always under the outer stream's lock, so it is read and
+// written without locks of its own.
 #include "platform/text_stream.h"
 
 #include <sys/types.h>
@@ -34,7 +36,7 @@ ssize_t text_read(void *cookie, char *buf, size_t size) {
     switch_to(ts, Op::reading);
     size_t n = 0;
     while (n < size) {
-        int c = std::getc(ts->raw);
+        int c = getc_unlocked(ts->raw);
         if (c == EOF) break;
         if (c == k_ctrl_z) {
             // The end of the text; the position stays on the Ctrl-Z.
@@ -42,7 +44,7 @@ ssize_t text_read(void *cookie, char *buf, size_t size) {
             break;
         }
         if (c == '\r') {
-            int next = std::getc(ts->raw);
+            int next = getc_unlocked(ts->raw);
             if (next == '\n') {
                 c = '\n';
             } else if (next != EOF) {
@@ -60,8 +62,8 @@ ssize_t text_write(void *cookie, const char *buf, size_t size) {
     switch_to(ts, Op::writing);
     size_t done = 0;
     for (; done < size; ++done) {
-        if (buf[done] == '\n' && std::putc('\r', ts->raw) == EOF) break;
-        if (std::putc(static_cast<unsigned char>(buf[done]), ts->raw) == EOF) break;
+        if (buf[done] == '\n' && putc_unlocked('\r', ts->raw) == EOF) break;
+        if (putc_unlocked(static_cast<unsigned char>(buf[done]), ts->raw) == EOF) break;
     }
     // The outer stream has no buffer and no flush of its own, so the bytes go out now: fflush on
     // the stream a caller holds must leave the file complete on disk.
