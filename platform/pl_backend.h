@@ -38,9 +38,9 @@ class WindowService;  // platform/pl_window.h
 class VideoService;   // platform/pl_video.h
 class TimerService;   // platform/pl_timer.h
 
+// Members left empty get the headless services.
 struct Backend {
     SystemService *system = nullptr;
-    // Empty members get the headless services.
     WindowService *window = nullptr;
     VideoService *video = nullptr;
     TimerService *timer = nullptr;
@@ -52,7 +52,8 @@ Backend *headless_backend();
 
 // Shorthand for the services of the installed back end.
 inline SystemService &sys() {
-    return *backend()->system;
+    SystemService *s = backend()->system;
+    return s ? *s : *headless_backend()->system;
 }
 
 // Forgets every registered stop hook and the note that they ran (the headless reset uses it).
