@@ -71,6 +71,19 @@ Mode parse_mode(const char *mode) {
     return m;
 }
 
+// The name of a file in or below the current directory without the folder's own path, so that a
+// fault can name a file however the caller spelled its path.
+std::string relative_to_current(const std::string &path) {
+    if (path.rfind("./", 0) == 0) return path.substr(2);
+    if (path.empty() || path[0] != '/') return path;
+    std::string cwd = sys().current_directory();
+    if (!cwd.empty() && cwd.back() != '/') cwd += '/';
+    if (cwd.size() > 1 && path.size() > cwd.size() && path.compare(0, cwd.size(), cwd) == 0) {
+        return path.substr(cwd.size());
+    }
+    return path;
+}
+
 }  // namespace
 
 std::string resolve_path(const char *name, bool creating) {
@@ -112,7 +125,7 @@ std::FILE *fopen(const char *name, const char *mode) {
         return nullptr;
     }
     std::string path = resolve_path(name, m.base != 'r');
-    if (sys().inject_fault(("file.open:" + path).c_str())) {
+    if (sys().inject_fault(("file.open:" + relative_to_current(path)).c_str())) {
         errno = EIO;
         return nullptr;
     }

@@ -14,8 +14,9 @@ void reset();
 void install();  // makes the headless back end the installed one
 
 // The nth call of that name fails, `times` times in a row; nth 0 makes every call fail. A name may
-// carry an argument ("file.open:DATA/TEXTS.TXT"), matched case-insensitively against the call's own
-// (for files, the resolved path as passed); a name without one matches the call with any argument.
+// carry an argument ("file.open:DATA/TEXTS.TXT"), matched case-insensitively against the call's
+// own; for files that is the resolved path, taken relative to the current directory when it lies
+// below it. A name without an argument matches the call with any argument.
 void fail(const char *call, int nth = 1, int times = 1);
 void clear_faults();
 // Counts the call and answers whether it fails now. Used by headless service implementations only.

@@ -52,6 +52,12 @@ TEST(PlatformHeadless, FileFaultsMatchTheResolvedPath) {
     EXPECT_NE(f, nullptr);
     if (f) std::fclose(f);
 
+    // A path through the current directory names the same file.
+    hl::fail("file.open:data/other.txt");
+    EXPECT_EQ(pl::fopen((pl::current_directory() + "\\DATA\\OTHER.TXT").c_str(), "r"), nullptr);
+    hl::fail("file.open:data/other.txt");
+    EXPECT_EQ(pl::fopen(".\\data\\other.txt", "r"), nullptr);
+
     // Without an argument the fault matches every open, and a failed open creates nothing.
     hl::fail("file.open", 0);
     EXPECT_EQ(pl::fopen("data\\other.txt", "rb"), nullptr);
