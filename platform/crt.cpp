@@ -18,17 +18,32 @@ unsigned char upper(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
 }
 
+// Element copies of the common sizes get a fixed-size copy that the compiler can inline.
+inline void copy_one(unsigned char *dst, const unsigned char *src, std::size_t size) {
+    switch (size) {
+        case 4:
+            std::memcpy(dst, src, 4);
+            break;
+        case 8:
+            std::memcpy(dst, src, 8);
+            break;
+        default:
+            std::memcpy(dst, src, size);
+            break;
+    }
+}
+
 // Merges the sorted runs [a, a + na) and [b, b + nb) into out; on equal keys the left run goes
 // first, which keeps the sort stable.
 void merge(const unsigned char *a, std::size_t na, const unsigned char *b, std::size_t nb, unsigned char *out,
            std::size_t size, int (*cmp)(const void *, const void *)) {
     while (na && nb) {
         if (cmp(b, a) < 0) {
-            std::memcpy(out, b, size);
+            copy_one(out, b, size);
             b += size;
             --nb;
         } else {
-            std::memcpy(out, a, size);
+            copy_one(out, a, size);
             a += size;
             --na;
         }
@@ -78,9 +93,14 @@ void crt_qsort(void *base, std::size_t n, std::size_t size, int (*cmp)(const voi
         std::free(one);
         return;
     }
-    // Bottom-up merge sort, the runs doubling each pass and the data moving between the two copies.
+    // Runs of a few elements are sorted in place by insertion, then merged bottom-up, the runs
+    // doubling each pass and the data moving between the two copies.
+    constexpr std::size_t k_run = 16;
+    for (std::size_t lo = 0; lo < n; lo += k_run) {
+        insertion_sort(data + lo * size, n - lo < k_run ? n - lo : k_run, size, cmp, buf);
+    }
     unsigned char *src = data, *dst = buf;
-    for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t width = k_run; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             std::size_t mid = lo + width < n ? lo + width : n;
             std::size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
