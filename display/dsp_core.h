@@ -1,0 +1,58 @@
+// The display module's own state, shared by its files (not for other modules).
+#pragma once
+
+#include <cstdint>
+
+#include "display/zr_dsp.h"
+#include "display/zr_dsp_state.h"
+#include "foundation/zr_list.h"
+
+struct ZR_DSP_CORE {
+    ZR_DSP_APP *app = nullptr;
+    ZR_DSP_PARAMS *params = nullptr;
+    pl::Wnd splash;      // the splash window while it is shown
+    pl::Menu kept_menu;  // the window's menu while detached in fullscreen
+    int32_t fullscreen = 0, slots_installed = 0, opened = 0, minimized = 0, in_size = 0;
+    int32_t initialised = 0;
+
+    pl::Rect window_rect, client_rect, client_screen, picture;
+    pl::Rect back_rect;
+
+    // Video modes.
+    ZR_VIDEO_MODE *modes = nullptr;
+    int32_t capacity = 0;
+    int16_t count = 0, current = -1, windowed = -1, full = -1, desktop = -1;
+    int32_t settings_width = 0, settings_height = 0;
+    int16_t settings_bpp = 0;
+    int32_t colors_256 = 0;
+    // Size-list entries flagged low- and high-resolution; -1 for none.
+    int32_t low_entry = -1, high_entry = -1;
+    int32_t size_items = 0, language_items = 0;
+
+    // Virtual screen and surfaces.
+    ZR_BITMAP screen = {};
+    int32_t bytes_per_pixel = 1;
+    bool device = false;
+    pl::Surface primary, back;
+    int32_t show_error_reported = 0;
+
+    // Resize lists.
+    ZR_LIST *rects = nullptr, *points = nullptr;
+
+    // The window size read from the settings, applied once the modes are known.
+    int32_t pending_size = 0;
+    int32_t pending_w = 0, pending_h = 0;
+    // A close asked for before the window existed.
+    int32_t close_pending = 0;
+};
+
+extern ZR_DSP_CORE g_dsp;
+
+// Helpers shared by the display files.
+const ZR_VIDEO_MODE *dsp_current_mode();  // NULL when none is current
+void dsp_publish_out();                   // fullscreen, low- and high-res integers
+int16_t dsp_wanted_depth();               // depth of the 256-colour choice
+void dsp_register_sink_hooks();
+void dsp_clear_sink_hooks();
+// Forgets every piece of display state without freeing (a fresh heap follows; tests use it).
+void zr_dsp_reset_state();

@@ -1,0 +1,414 @@
+// The headless window service: windows are records with a fixed metrics model, messages go
+// through one queue, and the window system's defaults are emulated where the engine relies on them.
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "platform/headless/hl.h"
+#include "platform/headless/hl_display.h"
+#include "platform/pl_window.h"
+
+namespace pl {
+void headless_run_timers();  // hl_timer.cpp
+}
+
+namespace {
+
+using namespace pl;
+
+struct WndRec {
+    std::uint32_t gen = 0;
+    bool alive = false, visible = false, iconic = false, topmost = false, invalid = false;
+    std::string class_name, title;
+    std::uint32_t style = 0;
+    Rect outer;
+    Menu menu;
+};
+
+struct MenuRec {
+    std::uint32_t gen = 0;
+    bool alive = false;
+};
+
+struct WinState {
+    hl::Metrics metrics;
+    Point screen{1024, 768};
+    Rect work{0, 0, 1024, 740};
+    bool other_instance = false;
+    int raises = 0;
+    std::map<std::string, ClassDesc> classes;
+    std::map<std::string, std::string> class_names;  // keeps the strings the descriptors point at
+    std::vector<WndRec> wnds;
+    std::vector<MenuRec> menus;
+    std::deque<Msg> queue;
+    bool quit = false;
+    int quit_code = 0;
+    std::set<int> keys;
+    bool cursor = true;
+    std::vector<hl::PictureFrame> pictures;
+};
+
+WinState &st() {
+    static WinState s;
+    return s;
+}
+
+constexpr std::uint32_t kIndexBits = 16;
+
+template <class T>
+T *lookup(std::vector<T> &v, std::uint32_t h) {
+    std::uint32_t index = h & ((1u << kIndexBits) - 1);
+    if (index == 0 || index > v.size()) return nullptr;
+    T &r = v[index - 1];
+    if (!r.alive || r.gen != (h >> kIndexBits)) return nullptr;
+    return &r;
+}
+
+template <class T>
+std::uint32_t add(std::vector<T> &v) {
+    std::size_t slot = 0;
+    while (slot < v.size() && v[slot].alive) slot++;
+    if (slot == v.size()) v.emplace_back();
+    T &r = v[slot];
+    std::uint32_t gen = (r.gen + 1) & 0xFFFF;
+    r = T{};
+    r.gen = gen ? gen : 1;
+    r.alive = true;
+    return (r.gen << kIndexBits) | static_cast<std::uint32_t>(slot + 1);
+}
+
+// Frame thickness of a style on each side, and the height of the caption.
+std::int32_t side(std::uint32_t style) {
+    const hl::Metrics &m = st().metrics;
+    if (style & ws::thickframe) return m.frame;
+    if (style & (ws::dlgframe | ws::border)) return m.border;
+    return 0;
+}
+std::int32_t caption(std::uint32_t style) {
+    return (style & ws::caption) == ws::caption ? st().metrics.caption : 0;
+}
+
+class HeadlessWindow final : public WindowService {
+  public:
+    bool register_class(const ClassDesc &desc) override {
+        if (!desc.name || hl::should_fail("win.register_class")) return false;
+        if (st().classes.count(desc.name)) return false;
+        ClassDesc d = desc;
+        d.name = st().class_names.emplace(desc.name, desc.name).first->second.c_str();
+        d.icon = nullptr;
+        d.menu_resource = nullptr;
+        st().classes[desc.name] = d;
+        return true;
+    }
+    void unregister_class(const char *name) override {
+        if (name) st().classes.erase(name);
+    }
+    bool other_instance_raise(const char *) override {
+        if (st().other_instance) st().raises++;
+        return st().other_instance;
+    }
+    Wnd create_window(const char *class_name, const char *title, std::uint32_t style, Rect outer,
+                      bool topmost) override {
+        if (!class_name || !st().classes.count(class_name) || hl::should_fail("win.create_window"))
+            return Wnd{};
+        std::uint32_t h = add(st().wnds);
+        WndRec *w = lookup(st().wnds, h);
+        w->class_name = class_name;
+        w->title = title ? title : "";
+        w->style = style & ~ws::visible;
+        w->visible = (style & ws::visible) != 0;
+        w->outer = outer;
+        w->topmost = topmost;
+        w->invalid = w->visible;
+        return Wnd{h};
+    }
+    void destroy_window(Wnd wnd) override {
+        if (!lookup(st().wnds, wnd.v)) return;
+        send_message(wnd, msg::destroy, 0, 0);
+        if (WndRec *w = lookup(st().wnds, wnd.v)) w->alive = false;
+        auto &q = st().queue;
+        q.erase(std::remove_if(q.begin(), q.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }), q.end());
+    }
+    bool is_window(Wnd wnd) override { return lookup(st().wnds, wnd.v) != nullptr; }
+    bool set_window_pos(Wnd wnd, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, bool move,
+                        bool size) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        if (!w) return false;
+        Rect r = w->outer;
+        if (move) {
+            r.right += x - r.left;
+            r.bottom += y - r.top;
+            r.left = x;
+            r.top = y;
+        }
+        if (size) {
+            r.right = r.left + std::max(cx, 0);
+            r.bottom = r.top + std::max(cy, 0);
+        }
+        w->outer = r;
+        w->invalid = w->visible;
+        if (move) {
+            Point o = client_to_screen(wnd, Point{0, 0});
+            send_message(wnd, msg::move, 0, static_cast<LParam>((o.x & 0xFFFF) | ((o.y & 0xFFFF) << 16)));
+        }
+        if (size) {
+            Rect c = client_rect(wnd);
+            send_message(wnd, msg::size, 0,
+                         static_cast<LParam>((c.right & 0xFFFF) | ((c.bottom & 0xFFFF) << 16)));
+        }
+        return true;
+    }
+    void show_window(Wnd wnd, int cmd) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        if (!w) return;
+        if (cmd == sw::hide) {
+            w->visible = false;
+            return;
+        }
+        w->visible = true;
+        w->invalid = true;
+        if (cmd == sw::minimize || cmd == sw::showminimized) w->iconic = true;
+        if (cmd == sw::restore || cmd == sw::shownormal) w->iconic = false;
+    }
+    bool is_iconic(Wnd wnd) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        return w && w->iconic;
+    }
+    Rect window_rect(Wnd wnd) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        return w ? w->outer : Rect{};
+    }
+    Rect client_rect(Wnd wnd) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        if (!w) return Rect{};
+        Rect frame = adjust_window_rect(Rect{}, w->style, lookup(st().menus, w->menu.v) != nullptr);
+        std::int32_t cw = width(w->outer) - width(frame), ch = height(w->outer) - height(frame);
+        return Rect{0, 0, std::max(cw, 0), std::max(ch, 0)};
+    }
+    Point client_to_screen(Wnd wnd, Point p) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        if (!w) return p;
+        Rect frame = adjust_window_rect(Rect{}, w->style, lookup(st().menus, w->menu.v) != nullptr);
+        return Point{w->outer.left - frame.left + p.x, w->outer.top - frame.top + p.y};
+    }
+    std::uint32_t style(Wnd wnd) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        return w ? w->style | (w->visible ? ws::visible : 0) : 0;
+    }
+    void set_style(Wnd wnd, std::uint32_t style) override {
+        if (WndRec *w = lookup(st().wnds, wnd.v)) {
+            w->style = style & ~ws::visible;
+            if (style & ws::visible) w->visible = true;
+        }
+    }
+    Rect adjust_window_rect(Rect c, std::uint32_t style, bool has_menu) override {
+        std::int32_t s = side(style);
+        std::int32_t top = s + caption(style) + (has_menu ? st().metrics.menu_bar : 0);
+        return Rect{c.left - s, c.top - top, c.right + s, c.bottom + s};
+    }
+    Rect work_area() override { return st().work; }
+    Point screen_size() override { return st().screen; }
+    void invalidate(Wnd wnd) override {
+        if (WndRec *w = lookup(st().wnds, wnd.v)) w->invalid = true;
+    }
+
+    bool peek_message(Msg *out, bool remove) override {
+        headless_run_timers();
+        WinState &s = st();
+        if (!s.queue.empty()) {
+            *out = s.queue.front();
+            if (remove) s.queue.pop_front();
+            return true;
+        }
+        if (s.quit) {
+            *out = Msg{Wnd{}, msg::quit, static_cast<WParam>(s.quit_code), 0};
+            if (remove) s.quit = false;
+            return true;
+        }
+        for (std::size_t i = 0; i < s.wnds.size(); i++) {
+            WndRec &w = s.wnds[i];
+            if (w.alive && w.visible && w.invalid) {
+                *out = Msg{Wnd{(w.gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)}, msg::paint, 0, 0};
+                if (remove) w.invalid = false;
+                return true;
+            }
+        }
+        return false;
+    }
+    LResult dispatch_message(const Msg &m) override {
+        if (m.msg == msg::quit) return 0;
+        return send_message(m.wnd, m.msg, m.wp, m.lp);
+    }
+    bool post_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
+        if (!lookup(st().wnds, wnd.v)) return false;
+        st().queue.push_back(Msg{wnd, m, wp, lp});
+        return true;
+    }
+    LResult send_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        if (!w) return 0;
+        auto c = st().classes.find(w->class_name);
+        if (c == st().classes.end() || !c->second.proc) return def_window_proc(wnd, m, wp, lp);
+        return c->second.proc(wnd, m, wp, lp);
+    }
+    void post_quit_message(int code) override {
+        st().quit = true;
+        st().quit_code = code;
+    }
+    LResult def_window_proc(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        if (!w) return 0;
+        switch (m) {
+            case msg::close:
+                destroy_window(wnd);
+                return 0;
+            case msg::paint:
+                w->invalid = false;
+                return 0;
+            case msg::syscommand:
+                switch (wp & 0xFFF0) {
+                    case sc::close:
+                        send_message(wnd, msg::close, 0, 0);
+                        return 0;
+                    case sc::minimize:
+                        w->iconic = true;
+                        return 0;
+                    case sc::restore:
+                        w->iconic = false;
+                        return 0;
+                    default:
+                        return 0;
+                }
+            case msg::syskeydown:
+                // Alt+F4 closes (bit 29: Alt held).
+                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29)))
+                    send_message(wnd, msg::syscommand, sc::close, 0);
+                return 0;
+            case msg::ncactivate:
+                return 1;
+            default:
+                return 0;
+        }
+    }
+    bool async_key_down(int k) override { return st().keys.count(k) != 0; }
+    void show_cursor(bool shown) override { st().cursor = shown; }
+
+    Menu create_menu() override {
+        if (hl::should_fail("win.create_menu")) return Menu{};
+        return Menu{add(st().menus)};
+    }
+    bool destroy_menu(Menu m) override {
+        MenuRec *r = lookup(st().menus, m.v);
+        if (!r) return false;
+        r->alive = false;
+        for (WndRec &w : st().wnds)
+            if (w.menu.v == m.v) w.menu = Menu{};
+        return true;
+    }
+    bool set_menu(Wnd wnd, Menu m) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        if (!w || (m.v && !lookup(st().menus, m.v))) return false;
+        w->menu = m;
+        return true;
+    }
+    Menu get_menu(Wnd wnd) override {
+        WndRec *w = lookup(st().wnds, wnd.v);
+        return w && lookup(st().menus, w->menu.v) ? w->menu : Menu{};
+    }
+    void draw_menu_bar(Wnd) override {}
+
+    void paint_picture(Wnd wnd, const Picture8 &p) override {
+        if (!lookup(st().wnds, wnd.v) || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
+        hl::PictureFrame f;
+        f.wnd = wnd;
+        f.width = p.width;
+        f.height = p.height;
+        f.pixels.assign(p.pixels, p.pixels + static_cast<std::size_t>(p.width) * p.height);
+        f.palette.assign(p.palette, p.palette + 256);
+        f.text = p.text ? p.text : "";
+        f.text_at = p.text_at;
+        f.text_color = p.text_color;
+        st().pictures.push_back(std::move(f));
+    }
+};
+
+}  // namespace
+
+namespace pl {
+WindowService *headless_window_service() {
+    static HeadlessWindow service;
+    return &service;
+}
+}  // namespace pl
+
+namespace hl {
+
+void window_reset() {
+    st() = WinState{};
+}
+void set_metrics(const Metrics &m) {
+    st().metrics = m;
+}
+void set_screen(std::int32_t w, std::int32_t h, pl::Rect work_area) {
+    st().screen = pl::Point{w, h};
+    st().work = work_area;
+}
+void set_other_instance(bool running) {
+    st().other_instance = running;
+}
+int raise_requests() {
+    return st().raises;
+}
+void set_key_down(int k, bool down) {
+    if (down)
+        st().keys.insert(k);
+    else
+        st().keys.erase(k);
+}
+std::vector<pl::Msg> queued() {
+    return std::vector<pl::Msg>(st().queue.begin(), st().queue.end());
+}
+void clear_queue() {
+    st().queue.clear();
+}
+bool quit_posted(int *code) {
+    if (code) *code = st().quit_code;
+    return st().quit;
+}
+int pump(int limit) {
+    int n = 0;
+    pl::Msg m;
+    while (n < limit && pl::win().peek_message(&m, true)) {
+        if (m.msg == pl::msg::quit) {
+            st().quit = true;  // stays visible to quit_posted
+            break;
+        }
+        pl::win().dispatch_message(m);
+        n++;
+    }
+    return n;
+}
+WindowInfo window_info(pl::Wnd wnd) {
+    WindowInfo info;
+    WndRec *w = lookup(st().wnds, wnd.v);
+    if (!w) return info;
+    info.alive = true;
+    info.visible = w->visible;
+    info.iconic = w->iconic;
+    info.topmost = w->topmost;
+    info.class_name = w->class_name;
+    info.title = w->title;
+    info.style = w->style;
+    info.outer = w->outer;
+    info.menu = pl::win().get_menu(wnd);
+    return info;
+}
+bool cursor_shown() {
+    return st().cursor;
+}
+const std::vector<PictureFrame> &pictures() {
+    return st().pictures;
+}
+
+}  // namespace hl

@@ -1,0 +1,166 @@
+// Windows and messages: the program's main window and its splash, a message queue per program with
+// the window system's own defaults, window geometry and a small menu model. Constants keep the
+// numeric values that the engine's tables are written in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pl.h"
+#include "platform/pl_backend.h"
+
+namespace pl {
+
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+using LResult = std::intptr_t;
+
+struct Rect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+struct Point {
+    std::int32_t x = 0, y = 0;
+};
+inline std::int32_t width(const Rect &r) {
+    return r.right - r.left;
+}
+inline std::int32_t height(const Rect &r) {
+    return r.bottom - r.top;
+}
+
+struct Msg {
+    Wnd wnd;
+    std::uint32_t msg = 0;
+    WParam wp = 0;
+    LParam lp = 0;
+};
+using WndProc = LResult (*)(Wnd, std::uint32_t, WParam, LParam);
+
+struct Menu {
+    std::uint32_t v = 0;  // 0 is no menu
+};
+
+namespace msg {
+constexpr std::uint32_t destroy = 0x0002, move = 0x0003, size = 0x0005, activate = 0x0006, setfocus = 0x0007,
+                        killfocus = 0x0008, paint = 0x000F, close = 0x0010, quit = 0x0012,
+                        erasebkgnd = 0x0014, setcursor = 0x0020, displaychange = 0x007E, ncpaint = 0x0085,
+                        ncactivate = 0x0086, keydown = 0x0100, keyup = 0x0101, char_ = 0x0102,
+                        syskeydown = 0x0104, syskeyup = 0x0105, command = 0x0111, syscommand = 0x0112,
+                        mousemove = 0x0200, lbuttondown = 0x0201, lbuttonup = 0x0202, entermenuloop = 0x0211,
+                        exitmenuloop = 0x0212, entersizemove = 0x0231, exitsizemove = 0x0232,
+                        querynewpalette = 0x030F, palettechanged = 0x0311, user = 0x0400;
+}  // namespace msg
+
+// Virtual keys; digits and letters are their ASCII capitals.
+namespace vk {
+constexpr int back = 0x08, tab = 0x09, return_ = 0x0D, shift = 0x10, control = 0x11, menu = 0x12,
+              pause = 0x13, escape = 0x1B, space = 0x20, left = 0x25, up = 0x26, right = 0x27, down = 0x28,
+              f1 = 0x70, f2 = 0x71, f3 = 0x72, f4 = 0x73, f5 = 0x74, f6 = 0x75, f7 = 0x76, f8 = 0x77,
+              f9 = 0x78, f10 = 0x79, f11 = 0x7A, f12 = 0x7B;
+}
+
+// System commands (the low four bits are the window system's own).
+namespace sc {
+constexpr WParam size = 0xF000, move = 0xF010, minimize = 0xF020, maximize = 0xF030, close = 0xF060,
+                 keymenu = 0xF100, restore = 0xF120, screensave = 0xF140, monitorpower = 0xF170;
+}
+
+// Window styles.
+namespace ws {
+constexpr std::uint32_t overlapped = 0x00000000, popup = 0x80000000, visible = 0x10000000,
+                        caption = 0x00C00000, border = 0x00800000, dlgframe = 0x00400000,
+                        sysmenu = 0x00080000, thickframe = 0x00040000, minimizebox = 0x00020000,
+                        maximizebox = 0x00010000;
+constexpr std::uint32_t overlappedwindow =
+    overlapped | caption | sysmenu | thickframe | minimizebox | maximizebox;
+}  // namespace ws
+
+// Show commands.
+namespace sw {
+constexpr int hide = 0, shownormal = 1, showminimized = 2, maximize = 3, show = 5, minimize = 6, restore = 9;
+}
+
+// Activation values of msg::activate.
+namespace wa {
+constexpr WParam inactive = 0, active = 1, clickactive = 2;
+}
+
+struct ClassDesc {
+    const char *name = nullptr;
+    WndProc proc = nullptr;
+    std::uint32_t class_style = 0;
+    const char *icon = nullptr;  // resource name or null
+    bool arrow_cursor = false;
+    const char *menu_resource = nullptr;
+};
+
+// 8-bit picture with its palette and an optional line of text, painted at the client origin
+// (the splash).
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+};
+struct Picture8 {
+    const std::uint8_t *pixels = nullptr;  // width x height bytes, rows top-down
+    std::int32_t width = 0, height = 0;
+    const Rgb *palette = nullptr;  // 256 entries
+    const char *text = nullptr;    // null or empty: no text
+    Point text_at;
+    Rgb text_color;
+};
+
+class WindowService {
+  public:
+    virtual ~WindowService() = default;
+    virtual bool register_class(const ClassDesc &desc) = 0;  // false when the name exists
+    virtual void unregister_class(const char *name) = 0;
+    // True when another running program owns a window of this class; that window is raised (and
+    // restored when minimised). Also starts answering such requests for this program.
+    virtual bool other_instance_raise(const char *class_name) = 0;
+    // Hidden unless the style has ws::visible; topmost for the splash.
+    virtual Wnd create_window(const char *class_name, const char *title, std::uint32_t style, Rect outer,
+                              bool topmost) = 0;
+    virtual void destroy_window(Wnd w) = 0;  // sends msg::destroy before it returns
+    virtual bool is_window(Wnd w) = 0;
+    // Moves and sizes at once (w, h outer); msg::move and msg::size are sent before it returns.
+    virtual bool set_window_pos(Wnd w, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
+                                bool move, bool size) = 0;
+    virtual void show_window(Wnd w, int cmd) = 0;
+    virtual bool is_iconic(Wnd w) = 0;
+    virtual Rect window_rect(Wnd w) = 0;
+    virtual Rect client_rect(Wnd w) = 0;  // origin 0, 0
+    virtual Point client_to_screen(Wnd w, Point p) = 0;
+    virtual std::uint32_t style(Wnd w) = 0;
+    virtual void set_style(Wnd w, std::uint32_t style) = 0;
+    virtual Rect adjust_window_rect(Rect client, std::uint32_t style, bool has_menu) = 0;
+    virtual Rect work_area() = 0;
+    virtual Point screen_size() = 0;
+    virtual void invalidate(Wnd w) = 0;  // a msg::paint follows once the queue is empty
+
+    virtual bool peek_message(Msg *out, bool remove) = 0;  // any window; msg::quit last
+    virtual LResult dispatch_message(const Msg &m) = 0;
+    virtual bool post_message(Wnd w, std::uint32_t m, WParam wp, LParam lp) = 0;
+    virtual LResult send_message(Wnd w, std::uint32_t m, WParam wp, LParam lp) = 0;
+    virtual void post_quit_message(int code) = 0;
+    virtual LResult def_window_proc(Wnd w, std::uint32_t m, WParam wp, LParam lp) = 0;
+    virtual bool async_key_down(int vk) = 0;
+    virtual void show_cursor(bool shown) = 0;
+
+    // Menus: the model that the menu code builds; a destroyed handle fails safely.
+    virtual Menu create_menu() = 0;
+    virtual bool destroy_menu(Menu m) = 0;
+    virtual bool set_menu(Wnd w, Menu m) = 0;  // Menu{} detaches
+    virtual Menu get_menu(Wnd w) = 0;
+    virtual void draw_menu_bar(Wnd w) = 0;
+
+    // The splash's picture and text, painted into the window's client area.
+    virtual void paint_picture(Wnd w, const Picture8 &picture) = 0;
+};
+
+// Shorthand for the installed back end's window service (the headless one when a back end has none).
+WindowService &win();
+
+// Back ends that leave their window, video or timer member empty get the headless services; the SDL
+// back end fills them with install_sdl_display().
+WindowService *headless_window_service();
+
+}  // namespace pl
