@@ -12,12 +12,10 @@ struct ZR_MODULE_CONFIG {
     std::int32_t report_errors;  // non-zero: the module shows its error reports
 };
 
-enum : int {
-    ZR_ERROR_MAX_MODULES = 100,
-    ZR_ERROR_NAME_LENGTH = 40,   // characters of a module name kept (a slot holds one more, NUL)
-    ZR_ERROR_TEXT_SIZE = 256,    // detail and location texts
-    ZR_ERROR_REPORT_SIZE = 512,  // a report's formatted text
-};
+constexpr int ZR_ERROR_MAX_MODULES = 100;
+constexpr int ZR_ERROR_NAME_LENGTH = 40;   // characters of a module name kept (a slot holds one more, NUL)
+constexpr int ZR_ERROR_TEXT_SIZE = 256;    // detail and location texts
+constexpr int ZR_ERROR_REPORT_SIZE = 512;  // a report's formatted text
 
 // Messages of the registry itself.
 enum : int {

@@ -21,7 +21,8 @@ struct ZR_LIST {
 };
 
 // Bytes the heap accounts for a header and a node.
-enum : int { ZR_LIST_HEADER_BYTES = 20, ZR_LIST_NODE_BYTES = 12 };
+constexpr int ZR_LIST_HEADER_BYTES = 20;
+constexpr int ZR_LIST_NODE_BYTES = 12;
 
 enum : int {
     ZR_LIST_MSG_CREATE = 0,

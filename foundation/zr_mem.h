@@ -21,23 +21,19 @@ struct ZR_MEM_CONFIG {
     std::int32_t heap_size;      // bytes of the first buffer; 0 gives ZR_MEM_DEFAULT_HEAP
 };
 
-enum : std::uint32_t {
-    ZR_MEM_BUFFER_MAGIC = 0x27EFCDABu,
-    ZR_MEM_USED_MAGIC = 0x12EFCDABu,
-    ZR_MEM_FREE_MAGIC = 0xFFEFCDABu,
-};
+constexpr std::uint32_t ZR_MEM_BUFFER_MAGIC = 0x27EFCDABu;
+constexpr std::uint32_t ZR_MEM_USED_MAGIC = 0x12EFCDABu;
+constexpr std::uint32_t ZR_MEM_FREE_MAGIC = 0xFFEFCDABu;
 
-enum : int {
-    ZR_MEM_BUFFER_HEADER = 32,        // header at the start of each buffer
-    ZR_MEM_BLOCK_HEADER = 40,         // header right before each block's data
-    ZR_MEM_ELE_BYTES = 12,            // bytes accounted for a tracking record
-    ZR_MEM_ALIGN = 8,                 // block sizes are multiples of this; data pointers are aligned to it
-    ZR_MEM_DEFAULT_HEAP = 0x500000,   // first buffer when the settings give 0
-    ZR_MEM_GROW_BLOCK = 0x100000,     // free block of a buffer added for a request below this size
-    ZR_MEM_NAME_BUFFER = 256,         // initial size of the located-name buffer
-    ZR_MEM_TEXT_SIZE = 256,           // boxes formatted by the heap
-    ZR_MEM_MAX_REQUEST = 0x7FFFFF00,  // larger requests fail (the figures are int32)
-};
+constexpr int ZR_MEM_BUFFER_HEADER = 32;  // header at the start of each buffer
+constexpr int ZR_MEM_BLOCK_HEADER = 40;   // header right before each block's data
+constexpr int ZR_MEM_ELE_BYTES = 12;      // bytes accounted for a tracking record
+constexpr int ZR_MEM_ALIGN = 8;  // block sizes are multiples of this; data pointers are aligned to it
+constexpr int ZR_MEM_DEFAULT_HEAP = 0x500000;   // first buffer when the settings give 0
+constexpr int ZR_MEM_GROW_BLOCK = 0x100000;     // free block of a buffer added for a request below this size
+constexpr int ZR_MEM_NAME_BUFFER = 256;         // initial size of the located-name buffer
+constexpr int ZR_MEM_TEXT_SIZE = 256;           // boxes formatted by the heap
+constexpr int ZR_MEM_MAX_REQUEST = 0x7FFFFF00;  // larger requests fail (the figures are int32)
 
 struct ZR_MEM_BLOCK;
 
