@@ -1,8 +1,10 @@
 // The headless back end's system service: a virtual clock, recorded message boxes with scripted
 // answers, captured debug output and scripted system values. Tests drive it through hl.h.
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -44,6 +46,21 @@ void remove_folder(const std::string &folder) {
 
 void remove_last_folder() {
     remove_folder(state().folder);
+}
+
+// Folders are named after the process that made them. A process that ended without running its
+// exit handlers (a death-test child, a crash) leaves its folder; the next reset anywhere removes it.
+void remove_orphaned_folders() {
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator("/tmp", ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("zr_hl_", 0) != 0) continue;
+        char *end = nullptr;
+        long pid = std::strtol(name.c_str() + 6, &end, 10);
+        if (pid <= 0 || !end || *end != '_') continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        remove_folder(e.path().string());
+    }
 }
 
 class HeadlessSystem final : public pl::SystemService {
@@ -117,13 +134,14 @@ void reset() {
         std::atexit(remove_last_folder);
     }
     std::string previous = s.folder;
-    char templ[] = "/tmp/zr_hl_XXXXXX";
-    if (::mkdtemp(templ) && ::chdir(templ) == 0) {
+    std::string templ = "/tmp/zr_hl_" + std::to_string(::getpid()) + "_XXXXXX";
+    if (::mkdtemp(templ.data()) && ::chdir(templ.c_str()) == 0) {
         s.folder = templ;
     } else {
         s.folder.clear();
     }
     remove_folder(previous);
+    remove_orphaned_folders();
 }
 
 const std::vector<Box> &boxes() {
