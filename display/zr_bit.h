@@ -3,7 +3,9 @@
 // picture files (TGA, PCX, PNG readers; PCX and TGA writer).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "display/zr_pal.h"
 
@@ -117,6 +119,25 @@ int zr_bit_load_png(ZR_BITMAP *bitmap, const char *name, uint8_t options);
 void zr_bit_swap_rb(ZR_BITMAP *bitmap);
 int zr_bit_save(const ZR_BITMAP *bitmap, const char *name, const ZR_BIT_RECT *rect, uint8_t options);
 
+// Largest pixel block the module allocates: sizes are computed in size_t and refused above it.
+constexpr size_t ZR_BIT_MAX_BYTES = size_t{256} << 20;
+
 // Bytes per row of a bitmap of this depth and width (4-bit rows round up to whole bytes); 0 for a
 // depth without a layout.
 int zr_bit_row_bytes(int bpp, int width);
+// Bytes of a whole picture; 0 for an empty size, a depth without a layout or a size above the cap.
+size_t zr_bit_image_bytes(int bpp, int width, int height);
+
+// Readers over bytes in memory (the file loaders read the whole file and call these). `name` is
+// only shown in messages and used as the blocks' memory tag.
+int zr_bit_read_tga(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, const char *name, uint8_t options);
+int zr_bit_read_pcx(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, const char *name, uint8_t options);
+int zr_bit_read_png(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, uint8_t options);
+
+// The whole file from the file layer in one heap block; NULL when it cannot be read or is empty.
+uint8_t *zr_bit_read_file(const char *name, size_t *size);
+
+// Writer halves: the clipped rectangle (x, y, w, h) of the bitmap into an open file; false when a
+// write failed.
+bool zr_bit_write_pcx(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, int w, int h);
+bool zr_bit_write_tga(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, int w, int h);
