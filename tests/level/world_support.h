@@ -74,7 +74,7 @@ inline std::vector<uint8_t> transp(int n) {
 }
 
 // A small level: 8 x 6 cells of 12 units, 32 x 32 floors, 32 x 64 walls, two floors, one wall,
-// one sprite bitmap of 40 x 100 and sprites 1 (10 x 8) and 2 (its full size); tile 1 uses them.
+// one sprite bitmap of 40 x 100 and sprites 1 (10 x 8) and 2 (20 x 16); tile 1 uses them.
 inline writers::LevelDef small_level() {
     put("F1.PCX", pcx(32, 32, [](int x, int y) { return static_cast<uint8_t>(1 + (x + y) % 200); }));
     put("F2.PCX", pcx(32, 32, [](int x, int) { return static_cast<uint8_t>(x == 3 ? 0 : 7); }));
@@ -86,7 +86,7 @@ inline writers::LevelDef small_level() {
     d.sprite_bitmap("S1", "S1.PCX", 1);
     d.tile(1, {"F1", "F2", "W1", "W1!", "NULL", "W1"});
     d.sprite(1, "S1", 10, 8, 0, {1, 2, 3, 4, 5, 6, 7, 8});
-    d.sprite(2, "S1", 0, 0);
+    d.sprite(2, "S1", 20, 16);
     return d;
 }
 

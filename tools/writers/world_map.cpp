@@ -58,7 +58,7 @@ std::vector<uint8_t> world_map_object_bytes(const MapObject &o) {
 
 std::vector<uint8_t> world_map_write(const WorldMap &map) {
     std::vector<uint8_t> out;
-    const int last = map.last >= 0 ? map.last : static_cast<int>(map.objects.size()) - 1;
+    const int last = map.last ? *map.last : static_cast<int>(map.objects.size()) - 1;
     if (!map.old_layout) {
         put16(out, -1100);
         put32(out, static_cast<uint32_t>(map.cell_size));

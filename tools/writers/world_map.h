@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace writers {
@@ -38,7 +39,7 @@ struct WorldMap {
     bool old_layout = false;
     int32_t cell_size = 12;          // current layout only
     std::vector<MapObject> objects;  // objects 0..L (object 0 is stored but never used)
-    int last = -1;                   // index written; -1: objects.size() - 1
+    std::optional<int> last;         // index written; none: objects.size() - 1
     int16_t rows = 0, cols = 0;
     std::vector<MapCell> cells;  // row by row; a missing cell is written as a default one
 };
