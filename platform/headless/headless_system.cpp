@@ -31,6 +31,7 @@ struct State {
     bool heap_ok = true;
     int priority_changes = 0;
     std::string folder;  // the temporary current directory made by the last reset
+    pid_t folder_owner = 0;
 };
 
 State &state() {
@@ -44,8 +45,9 @@ void remove_folder(const std::string &folder) {
     std::filesystem::remove_all(folder, ec);
 }
 
+// Only the process that made the folder removes it at exit: a forked child shares it.
 void remove_last_folder() {
-    remove_folder(state().folder);
+    if (state().folder_owner == ::getpid()) remove_folder(state().folder);
 }
 
 // Folders are named after the process that made them. A process that ended without running its
@@ -133,10 +135,11 @@ void reset() {
         cleanup_registered = true;
         std::atexit(remove_last_folder);
     }
-    std::string previous = s.folder;
+    std::string previous = s.folder_owner == ::getpid() ? s.folder : std::string();
     std::string templ = "/tmp/zr_hl_" + std::to_string(::getpid()) + "_XXXXXX";
     if (::mkdtemp(templ.data()) && ::chdir(templ.c_str()) == 0) {
         s.folder = templ;
+        s.folder_owner = ::getpid();
     } else {
         s.folder.clear();
     }
