@@ -1,8 +1,10 @@
 // The SDL back end on a real (virtual) display: the start-up probes succeed, and the message box's
 // button sets and text conversion. Skips itself when no display can be opened.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/pl.h"
 #include "platform/pl_sdl.h"
@@ -10,6 +12,23 @@
 #include "platform/sdl/sdl_init.h"
 
 namespace {
+
+// Runs first, before anything starts SDL video, so that the box finds no display at all.
+TEST(PlatformSdl, BoxWithoutDisplayGoesToStandardError) {
+    pl::install_sdl();
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStderr();
+    int answer =
+        pl::message_box(pl::Wnd{}, "Caf\xe9 closed", nullptr, pl::mb::yes_no | pl::mb::default_button2);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    EXPECT_EQ(answer, pl::id::no);
+    EXPECT_NE(err.find("Error: Caf\u00e9 closed"), std::string::npos) << err;
+}
 
 TEST(PlatformSdl, ProbesSucceedWithADisplay) {
     pl::install_sdl();
