@@ -256,6 +256,19 @@ TEST_F(Heap, NamesAreKeptRenamedAndLocated) {
     }
     zr_mem_free(p);
     zr_mem_free(q);
+
+    // Located calls name what they make, and their place stays on every later report.
+    void *r = zr_mem_malloc_at("level.cpp", 12, 16);
+    EXPECT_STREQ(zr_mem_get_name(r), " (Allocated or Named in file: level.cpp, on line: 12)");
+    EXPECT_STREQ(g_zr_error_location, "(File: level.cpp, Line: 12)");
+    r = zr_mem_realloc_at("sound.cpp", 3, r, 400);  // already named: the name stays
+    EXPECT_STREQ(zr_mem_get_name(r), " (Allocated or Named in file: level.cpp, on line: 12)");
+    EXPECT_STREQ(g_zr_error_location, "(File: sound.cpp, Line: 3)");
+    void *t = zr_mem_realloc_at("sound.cpp", 4, nullptr, 8);
+    EXPECT_STREQ(zr_mem_get_name(t), " (Allocated or Named in file: sound.cpp, on line: 4)");
+    EXPECT_EQ(zr_mem_free_at("x.cpp", 1, r), 0);
+    EXPECT_EQ(zr_mem_free_at("x.cpp", 1, t), 0);
+    EXPECT_TRUE(hl::boxes().empty());
 }
 
 TEST_F(Heap, MisuseIsRefusedWithoutHarm) {
