@@ -1,0 +1,163 @@
+// The 3-D view of the cell world: the renderer that walks the grid from far to near, the pixel
+// routines that draw its textured faces and scaled object sprites into g_back_buffer, and the
+// sprite text that writes characters as level sprites.
+//
+// Everything draws into the 8-bit back buffer of the view's size (g_view.maxx + 1 bytes per row,
+// g_view.maxy + 1 rows) and clips to it; textures come from g_tile_buffer (256 texels per row) or
+// from a sprite bitmap; blending and lighting go through g_transp_tables.
+#pragma once
+
+#include <cstdint>
+
+#include "level/level.h"
+
+// ---------------------------------------------------------------------------------------------
+// Renderer
+
+enum : int {
+    RENDER_POLY_BUFFER_SIZE = 1000,  // bytes of the polygon buffer
+    RENDER_ROW_LENGTHS = 31,         // entries of g_view.row_lengths, depth index 0..30
+    RENDER_LIGHT_ROWS = 256,         // rows of the light table
+};
+
+// Nothing nearer than this many world units is drawn.
+constexpr double RENDER_NEAR_LIMIT = 5.0;
+
+// Switches face and sprite lighting off, resets pitch and fog, builds the character-to-sprite map,
+// allocates the polygon buffer and the row lengths (fatal when memory runs out) and fills the row
+// lengths from the current view and cell size. Needs a loaded level's cell_size.
+void init_3d_engine();
+// Frees what init_3d_engine and set_view_size allocated.
+void free_3d_engine();
+// Sets the view to maxx + 1 columns by maxy + 1 rows (note the order), its centre and projection
+// factors, and has the background rescaled to it.
+void set_view_size(int maxy, int maxx);
+// Draws the world and its objects as seen from the camera, looking toward smaller z. A non-zero
+// editor_overlay marks the cell 4 rows ahead (1 also prints its corner heights).
+void render_3d_view(double cam_x, double cam_y, double cam_z, int editor_overlay);
+
+// The renderer's polygon buffer (one face record) while the engine is initialised.
+extern uint8_t *g_poly_buffer;
+
+// ---------------------------------------------------------------------------------------------
+// Rasteriser
+
+// One vertex of a face record: screen position, texture position in 8.8 fixed point.
+struct POLY_VERTEX {
+    int32_t x;
+    int32_t y;
+    int32_t u;
+    int32_t v;
+};
+enum : int {
+    POLY_VERTEX_OFFSET = 84,  // the vertices start this many bytes into a face record
+    POLY_MAX_VERTICES = (RENDER_POLY_BUFFER_SIZE - POLY_VERTEX_OFFSET) / (int)sizeof(POLY_VERTEX),
+};
+// A face record: a vertex count, then from byte 84 that many vertices.
+struct POLY_FACE {
+    int32_t count;
+    uint8_t reserved[POLY_VERTEX_OFFSET - 4];
+    POLY_VERTEX vertex[POLY_MAX_VERTICES];
+};
+static_assert(sizeof(POLY_FACE) <= RENDER_POLY_BUFFER_SIZE);
+
+// A textured polygon; texture points at the face's top-left texel in the tile buffer. Texels wrap
+// every 256 rows and columns. light_row is a row of the light table (or NULL for none).
+void draw_textured_poly(const POLY_FACE *face, const uint8_t *texture, const uint8_t *light_row);
+// Scans one edge of the polygon being drawn into the span tables.
+void poly_scan_edge(const POLY_VERTEX *first, const POLY_VERTEX *second);
+
+// A face whose near and far edges are horizontal on the screen. Distances are times 256, texture
+// rows 16.16; the texture column runs across each span from 0 to the floor texture's width.
+void draw_level_face(int near_left, int far_left, int near_right, int far_right, int near_row, int far_row,
+                     int near_distance256, int far_distance256, int32_t far_v, int32_t near_v,
+                     const uint8_t *texture, int near_flag, const uint8_t *light_row);
+
+// A vertical wall between two screen columns. Texture columns are 16.16; wall_height1/2 are the
+// projected heights of a whole wall texture at the two ends.
+void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2, int distance1,
+                    int distance2, int32_t u1, int32_t u2, int wall_height1, int wall_height2,
+                    const uint8_t *texture, int near_flag, int has_transparent, int blend, int anchor_bottom,
+                    const uint8_t *light_row, int stretch);
+
+// An object's sprite, clipped to the screen columns clip_left..clip_right and to the heights
+// clip_bottom..clip_top (relative to cam_y).
+void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, double clip_left,
+                        double clip_right, double clip_top, double clip_bottom, const uint8_t *light_row);
+
+void draw_vline(int x, int colour);
+void draw_hline(int y, int x1, int x2, int colour);
+// Blurs a rectangle of the back buffer through blend table 1.
+void smooth_rect(int x1, int y1, int x2, int y2, int horizontal_passes, int vertical_passes);
+
+// Height of the up or down face of the cell under a world point; -9999.0 outside the grid or over
+// an empty cell.
+double up_face_height_at(double x, double z);
+double down_face_height_at(double x, double z);
+
+// Makes the polygon span tables hold at least rows rows (fatal when memory runs out; the old
+// tables then stay and taller polygons are cut). set_view_size and init_3d_engine call it.
+void raster_reserve_rows(int rows);
+// Frees the span tables.
+void raster_free_tables();
+// Rows the span tables hold.
+int raster_span_rows();
+
+// ---------------------------------------------------------------------------------------------
+// Sprite text
+
+enum : int {
+    SPRITE_FONT_FIRST = 200,    // sprite of 'A'
+    SPRITE_FONT_DIGITS = 226,   // sprite of '0'
+    SPRITE_FONT_UNKNOWN = 236,  // space and every character not listed
+    SPRITE_FONT_LAST = 265,
+};
+// Character code to sprite number.
+extern int16_t g_sprite_font_map[256];
+
+void init_sprite_font_map();
+// Draws sprite number sprite as a glyph with its top-left corner at (x, y) in view units (100 /
+// hproj and 100 / vproj pixels), size height x width in the same units, lit by tint and brightness
+// (0..15), blended through blend (1-based, 0 opaque) and mirrored as asked.
+void draw_sprite_glyph(int sprite, double x, double y, int tint, int brightness, uint8_t blend, double height,
+                       double width, uint8_t mirror_h, uint8_t mirror_v);
+// A space draws nothing; any other character draws its mapped glyph.
+void draw_sprite_char(int character, double x, double y, int tint, int brightness, uint8_t blend,
+                      double height, double width, uint8_t mirror_h, uint8_t mirror_v);
+// Draws every character of text, moving x by advance after each one (spaces included).
+void draw_sprite_text(const char *text, double x, double y, int tint, int brightness, uint8_t blend,
+                      double height, double width, uint8_t mirror_h, uint8_t mirror_v, double advance);
+
+// ---------------------------------------------------------------------------------------------
+// Helpers shared by the renderer's files
+
+// Truncates toward zero, holding the result within +-2^28 so that later fixed-point sums cannot
+// overflow; NaN gives 0.
+inline int render_trunc(double value) {
+    constexpr double limit = 268435456.0;
+    if (!(value == value)) return 0;
+    if (value > limit) return (int)limit;
+    if (value < -limit) return -(int)limit;
+    return (int)value;
+}
+
+// Row of the light table, or NULL when the colour tables hold no light table.
+inline const uint8_t *render_light_row(int row) {
+    if (g_transp_tables.count <= TRANSP_LIGHT_TABLE) return nullptr;
+    const uint8_t *table = g_transp_tables.table[TRANSP_LIGHT_TABLE];
+    if (!table) return nullptr;
+    if (row < 0) row = 0;
+    if (row >= RENDER_LIGHT_ROWS) row = RENDER_LIGHT_ROWS - 1;
+    return table + row * 256;
+}
+
+// A light row that changes colours (not NULL, not the default row).
+inline bool render_is_lit(const uint8_t *light_row) {
+    return light_row && light_row != g_lighting.default_light_row;
+}
+
+// Blend table for a 1-based blend number; NULL for 0 or a table that is not loaded.
+inline const uint8_t *render_blend_table(int blend) {
+    if (blend <= 0 || blend > g_transp_tables.count) return nullptr;
+    return g_transp_tables.table[blend - 1];
+}
