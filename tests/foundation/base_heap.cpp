@@ -147,6 +147,61 @@ TEST_F(Heap, ResizeInPlaceOrMoved) {
     }
 }
 
+TEST_F(Heap, MixedSequencesKeepBlocksAndFiguresSound) {
+    start_heap(0x4000, 0);
+    const ZR_MEM_STATS *s = zr_mem_get_stats();
+    const ZR_MEM_STATS start = *s;
+    struct Live {
+        unsigned char *p;
+        int size;
+        unsigned char fill;
+    };
+    std::vector<Live> live;
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const std::uint32_t op = next(10);
+        if (op < 5 || live.empty()) {
+            const int size = int(next(3) == 0 ? next(5000) : next(64));
+            auto *p = static_cast<unsigned char *>(op == 0 ? zr_mem_calloc(1, std::size_t(size))
+                                                           : zr_mem_malloc(std::size_t(size)));
+            ASSERT_NE(p, nullptr);
+            const auto fill = static_cast<unsigned char>(step);
+            std::memset(p, fill, std::size_t(size));
+            live.push_back({p, size, fill});
+        } else {
+            const std::size_t k = next(std::uint32_t(live.size()));
+            Live &l = live[k];
+            ASSERT_TRUE(std::all_of(l.p, l.p + l.size, [&](unsigned char b) { return b == l.fill; })) << step;
+            if (op < 8) {
+                EXPECT_EQ(zr_mem_free(l.p), 0);
+                live.erase(live.begin() + std::ptrdiff_t(k));
+            } else {
+                const int size = int(next(2000));
+                auto *q = static_cast<unsigned char *>(zr_mem_realloc(l.p, std::size_t(size)));
+                ASSERT_NE(q, nullptr);
+                std::memset(q, l.fill, std::size_t(size));
+                l = {q, size, l.fill};
+            }
+        }
+        if (step % 100 == 0) expect_sound_heap(zr_mem_get_heap());
+    }
+    std::int64_t bytes = 0;
+    for (const Live &l : live) bytes += l.size + ZR_MEM_ELE_BYTES + ZR_LIST_NODE_BYTES;
+    EXPECT_EQ(s->net_bytes - start.net_bytes, bytes);
+    EXPECT_EQ(s->live_allocs - start.live_allocs, std::int32_t(live.size()));
+    for (const Live &l : live) zr_mem_free(l.p);
+    EXPECT_EQ(s->net_bytes, start.net_bytes);
+    expect_sound_heap(zr_mem_get_heap());
+    std::int64_t data = 0;
+    for (ZR_MEM_BUFFER *b = zr_mem_get_heap(); b; b = b->next) data += b->size;
+    EXPECT_EQ(s->used_heap + s->free_heap, data);
+    EXPECT_EQ(zr_mem_heap_check(), 2);
+}
+
 TEST_F(Heap, GrowsByOneMegabyteOrByTheRequest) {
     start_heap(4096, 1);
     const ZR_MEM_STATS *s = zr_mem_get_stats();
