@@ -1,0 +1,64 @@
+#include "tools/datatree/datatree.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/writers/resource_file.h"
+
+void DataTree::put(const std::string &name, std::vector<uint8_t> bytes, bool packed) {
+    files[name] = File{std::move(bytes), packed};
+}
+
+void DataTree::put_text(const std::string &name, const std::string &text, bool packed) {
+    put(name, std::vector<uint8_t>(text.begin(), text.end()), packed);
+}
+
+const std::vector<uint8_t> *DataTree::get(const std::string &name) const {
+    auto it = files.find(name);
+    return it == files.end() ? nullptr : &it->second.bytes;
+}
+
+namespace {
+
+std::filesystem::path disk_path(const std::string &root, const std::string &name) {
+    std::string rel = name;
+    for (char &c : rel)
+        if (c == '\\') c = '/';
+    return std::filesystem::path(root) / rel;
+}
+
+bool write_file(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "zr_datatree: can't write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dt_write(const DataTree &tree, const std::string &root) {
+    std::vector<writers::ResourceEntry> entries;
+    uint8_t key = 0x5A;
+    for (const auto &[name, file] : tree.files) {
+        if (!write_file(disk_path(root, name), file.bytes)) return false;
+        if (file.packed) {
+            writers::ResourceEntry e;
+            e.name = name;
+            e.bytes = file.bytes;
+            e.key = key;
+            key = static_cast<uint8_t>(key * 5 + 17);
+            entries.push_back(std::move(e));
+        }
+    }
+    if (entries.empty()) return true;
+    writers::ResourceOptions options;
+    options.toc_key = 0xA7;
+    return write_file(disk_path(root, "RESOURCE.DAT"), writers::resource_write(entries, options));
+}

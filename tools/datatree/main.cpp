@@ -1,0 +1,17 @@
+// zr_datatree FOLDER: writes the game's data tree into FOLDER (the folder the game runs from).
+#include <cstdio>
+
+#include "tools/datatree/datatree.h"
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zr_datatree FOLDER\n");
+        return 2;
+    }
+    DataTree tree;
+    dt_art(tree);
+    dt_texts(tree);
+    dt_sound(tree);
+    dt_demos(tree);
+    return dt_write(tree, argv[1]) ? 0 : 1;
+}

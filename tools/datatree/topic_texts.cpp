@@ -1,0 +1,3 @@
+#include "tools/datatree/datatree.h"
+
+void dt_texts(DataTree &) {}
