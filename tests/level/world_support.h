@@ -98,8 +98,7 @@ inline LEVEL_PARAMS default_params() {
 class WorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ZR_MEM_CONFIG config{0, 4 << 20};
-        ASSERT_EQ(zr_mem_init(&config), 1);
+        ASSERT_EQ(zr_mem_init(&heap_config_), 1);
         baseline_ = zr_mem_get_allocated();
         g_messages.clear();
         g_sounds.clear();
@@ -140,6 +139,7 @@ class WorldTest : public ::testing::Test {
         }
     }
 
+    ZR_MEM_CONFIG heap_config_{0, 4 << 20};  // the heap keeps the pointer
     int32_t baseline_ = 0;
 };
 
