@@ -54,6 +54,63 @@ int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
     return (int64_t)value;
 }
 
+// One column of a wall: where it reads and writes, how many rows, and its texture stepping.
+struct WALL_COLUMN {
+    const uint8_t *src;  // the texture column
+    uint8_t *dst;        // the first pixel written
+    int64_t pitch;
+    int64_t rows;
+    int64_t v;  // 16.16 texel row, 0 .. wrap - 1
+    int64_t step;
+    int64_t wrap;     // the texture height, 16.16
+    int64_t max_row;  // the last texel row that may be read, when it is inside the texture
+};
+enum : unsigned { WALL_CLAMPED = 1, WALL_TRANSPARENT = 2, WALL_BLEND = 4, WALL_LIT = 8 };
+
+template <unsigned MODE>
+void wall_column_loop(WALL_COLUMN c, const uint8_t *table) {
+    uint8_t *dst = c.dst;
+    int64_t v = c.v;
+    for (int64_t n = c.rows; n > 0; --n, dst += c.pitch) {
+        int64_t row = v >> 16;
+        if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
+        uint8_t texel = c.src[row * 256];
+        v += c.step;
+        if (v >= c.wrap) v -= c.wrap;
+        if constexpr (MODE & WALL_TRANSPARENT) {
+            if (texel == 0) continue;
+        }
+        if constexpr (MODE & WALL_BLEND)
+            *dst = table[texel * 256 + *dst];
+        else if constexpr (MODE & WALL_LIT)
+            *dst = table[texel];
+        else
+            *dst = texel;
+    }
+}
+
+// Picks the loop for the column's drawing mode: a blend table first, else a light row.
+template <unsigned CLAMP>
+void draw_wall_column(const WALL_COLUMN &c, int transparent, const uint8_t *blend_table,
+                      const uint8_t *light_row) {
+    if (blend_table) {
+        if (transparent)
+            wall_column_loop<CLAMP | WALL_TRANSPARENT | WALL_BLEND>(c, blend_table);
+        else
+            wall_column_loop<CLAMP | WALL_BLEND>(c, blend_table);
+    } else if (light_row) {
+        if (transparent)
+            wall_column_loop<CLAMP | WALL_TRANSPARENT | WALL_LIT>(c, light_row);
+        else
+            wall_column_loop<CLAMP | WALL_LIT>(c, light_row);
+    } else {
+        if (transparent)
+            wall_column_loop<CLAMP | WALL_TRANSPARENT>(c, nullptr);
+        else
+            wall_column_loop<CLAMP>(c, nullptr);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -236,10 +293,10 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         int64_t u = (x - left) * step;
         const uint8_t *src = texture + texel_row * 256;
         uint8_t *dst = g_back_buffer + y * pitch();
-        for (; x <= end; ++x) {
-            uint8_t texel = src[(u >> 16) & 255];
-            dst[x] = lit ? light_row[texel] : texel;
-            u += step;
+        if (lit) {
+            for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
+        } else {
+            for (; x <= end; ++x, u += step) dst[x] = src[(u >> 16) & 255];
         }
     }
 }
@@ -324,22 +381,18 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
         int64_t end = std::min<int64_t>(bottom, g_view.maxy);
         int64_t max_row = std::min(wall_height - 1, texture_max_row(texture, column));
         if (max_row < 0) continue;
-        const uint8_t *src = texture + column;
-        uint8_t *dst = g_back_buffer + y * row_pitch + x;
-        for (; y <= end; ++y, dst += row_pitch) {
-            int64_t texel_row = v >> 16;
-            if (texel_row > max_row) texel_row = max_row;
-            uint8_t texel = src[texel_row * 256];
-            v += step;
-            if (v >= wrap) v -= wrap;
-            if (texel == 0 && has_transparent) continue;
-            if (blend_table)
-                *dst = blend_table[texel * 256 + *dst];
-            else if (lit)
-                *dst = light_row[texel];
-            else
-                *dst = texel;
-        }
+        WALL_COLUMN col{texture + column,
+                        g_back_buffer + y * row_pitch + x,
+                        row_pitch,
+                        end - y + 1,
+                        v,
+                        step,
+                        wrap,
+                        max_row < wall_height - 1 ? max_row : INT64_MAX};
+        if (col.max_row != INT64_MAX)
+            draw_wall_column<WALL_CLAMPED>(col, has_transparent, blend_table, lit ? light_row : nullptr);
+        else
+            draw_wall_column<0>(col, has_transparent, blend_table, lit ? light_row : nullptr);
     }
 }
 
