@@ -308,6 +308,14 @@ void save_job(uint32_t v, const MixJob &j) {
     g_mod_mix.selector[v] = j.selector;
 }
 
+// A one-shot voice that played its sample to the end: released with nothing left to fade, since
+// the sample itself ended there.
+void end_of_sample(uint32_t v) {
+    mod_voice_release(v);
+    g_mod_mix.last_l[v] = g_mod_mix.last_r[v] = 0;
+    g_mod_mix.cur[v] = g_mod_mix.prev[v] = g_mod_mix.prev2[v] = 0;
+}
+
 void zero_frames(int32_t *out, uint32_t frames) {
     std::memset(out, 0, static_cast<size_t>(frames) * 8);
 }
@@ -346,14 +354,7 @@ uint32_t mix_voice(uint32_t v, int32_t *target, uint32_t frames) {
     }
     uint32_t to_end = frames_to_end(v, g_step);
     if (to_end == 0) {
-        if (!wrap(v)) {
-            mod_voice_release(v);
-            return frames;
-        }
-        if (frames_to_end(v, g_step) == 0) {
-            mod_voice_release(v);
-            return frames;
-        }
+        if (!wrap(v) || frames_to_end(v, g_step) == 0) end_of_sample(v);
         return frames;
     }
     uint8_t variant = variant_for(g_step);
@@ -368,7 +369,7 @@ uint32_t mix_voice(uint32_t v, int32_t *target, uint32_t frames) {
     save_job(v, j);
     if (to_end > frames) return 0;
     if (wrap(v)) return frames - n;
-    mod_voice_release(v);
+    end_of_sample(v);
     if (group == 1) zero_frames(target + 2 * n, frames - n);
     return 0;
 }
@@ -398,7 +399,7 @@ uint32_t mix_voice_ramped(uint32_t v, int32_t *target, uint32_t frames) {
                 if (j.pos >= j.end) break;
                 continue;
             }
-            mod_voice_release(v);
+            end_of_sample(v);
             if (!g_stored_out) zero_frames(target + 2 * done, frames - done);
             return 0;
         }
