@@ -112,7 +112,8 @@ enum : int {
     SPRITE_FONT_UNKNOWN = 236,  // space and every character not listed
     SPRITE_FONT_LAST = 265,
 };
-// Character code to sprite number.
+// Character code to sprite number. A level that draws text defines sprites 200..265: a glyph
+// whose sprite is not defined ends the process (through set_object_sprite).
 extern int16_t g_sprite_font_map[256];
 
 void init_sprite_font_map();

@@ -292,3 +292,18 @@ TEST(ViewRender, CameraSweptAcrossAndOutsideTheGridStaysInTheBuffer) {
         g_sprite_smoothing = 0;
     }
 }
+
+// The editor overlay marks the far edge of the cell 4 rows ahead of the camera in its column.
+TEST(ViewRender, EditorOverlayMarksTheCellAhead) {
+    ViewWorld w(8, 10);
+    define_block_tile(w, 1, {kUp, kDown, kLowX, kNear, kHighX, kFar});
+    w.block(4, 6, 1, 6, -4);
+    w.clear();
+    render_3d_view(54.0, 20.0, 126.0, 2);
+    // Row 6's far edge is 54 units away: columns 160 -+ 198 * 6 / 54, rows of heights 6 and -4.
+    for (int x : {160 - 22, 160 + 22})
+        for (int y = 0; y < w.height(); ++y) ASSERT_EQ(w.pixel(x, y), 15) << x << "," << y;
+    for (int y : {100 + 164 * 14 / 54, 100 + 164 * 24 / 54})
+        for (int x = 160 - 22; x <= 160 + 22; ++x) ASSERT_EQ(w.pixel(x, y), 15) << x << "," << y;
+    EXPECT_EQ(w.count(15), 2 * w.height() + 2 * 43);
+}
