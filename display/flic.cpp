@@ -259,7 +259,8 @@ int zr_flic_open_memory(ZR_FLIC *flic, const uint8_t *data, size_t size, const c
     flic->frames = le16(data + 6);
     flic->width = le16(data + 8);
     flic->height = le16(data + 10);
-    if (flic->width == 0 || flic->height == 0) return 0;
+    // The frame is drawn through a bitmap record, whose sizes are int16.
+    if (flic->width == 0 || flic->height == 0 || flic->width > 32767 || flic->height > 32767) return 0;
     flic->size = static_cast<uint32_t>(flic->width) * flic->height;
     flic->type = magic == kMagicFli ? 1 : 2;
     flic->depth = 8;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// First size of the inflate buffer; it doubles from there up to the image's need.
+constexpr size_t kFirstInflate = 64 * 1024;
+
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 uint32_t be32(const uint8_t *p) {
@@ -359,7 +362,7 @@ int read_png(ZR_BITMAP *bitmap, ZR_PNG_SOURCE *src, uint8_t options) {
     bool have_header = false, ok = true, ended = false, stream_done = false;
     ZR_PALETTE *palette = nullptr;
     uint8_t *inflated = nullptr;
-    size_t need = 0, filled = 0;
+    size_t need = 0, filled = 0, capacity = 0;
     while (ok && !ended && src->pos < src->size) {
         ZR_PNG_CHUNK chunk;
         if (!zr_png_read_chunk(src, &chunk)) {
@@ -390,25 +393,31 @@ int read_png(ZR_BITMAP *bitmap, ZR_PNG_SOURCE *src, uint8_t options) {
             if (!have_header) {
                 ok = false;
             } else if (!stream_done && chunk.length > 0) {
-                if (!inflated) {
-                    inflated = static_cast<uint8_t *>(zr_mem_malloc(need));
-                    if (!inflated) ok = false;
-                }
-                if (ok) {
-                    stream.next_in = chunk.data;
-                    stream.avail_in = static_cast<uInt>(chunk.length);
-                    while (stream.avail_in > 0 && filled < need) {
-                        stream.next_out = inflated + filled;
-                        stream.avail_out = static_cast<uInt>(need - filled);
-                        int rc = inflate(&stream, Z_NO_FLUSH);
-                        filled = need - stream.avail_out;
-                        if (rc != Z_OK) {
-                            stream_done = true;  // the end of the data, or data that cannot go on
+                stream.next_in = chunk.data;
+                stream.avail_in = static_cast<uInt>(chunk.length);
+                while (ok && stream.avail_in > 0 && filled < need) {
+                    // The buffer doubles up to what the header needs, and never grows past it.
+                    if (filled == capacity) {
+                        size_t grown = capacity ? capacity * 2 : kFirstInflate;
+                        if (grown > need) grown = need;
+                        void *p = zr_mem_realloc(inflated, grown);
+                        if (!p) {
+                            ok = false;
                             break;
                         }
+                        inflated = static_cast<uint8_t *>(p);
+                        capacity = grown;
                     }
-                    if (filled >= need) stream_done = true;
+                    stream.next_out = inflated + filled;
+                    stream.avail_out = static_cast<uInt>(capacity - filled);
+                    int rc = inflate(&stream, Z_NO_FLUSH);
+                    filled = capacity - stream.avail_out;
+                    if (rc != Z_OK) {
+                        stream_done = true;  // the end of the data, or data that cannot go on
+                        break;
+                    }
                 }
+                if (filled >= need) stream_done = true;
             }
         } else if (same(chunk.type, "IEND")) {
             ended = true;

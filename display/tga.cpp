@@ -63,6 +63,14 @@ int zr_bit_read_tga(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, const c
         }
     }
     pos += map_bytes;  // the whole map, also the entries past 256
+    // The pixel data must be able to hold the picture before the picture is allocated: raw data
+    // byte for byte, run-length data at most 128 pixels per packet byte.
+    const size_t left = size - pos;
+    const size_t pixel_count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if ((type != 10 && left < image_bytes) || (type == 10 && left < (pixel_count + 127) / 128)) {
+        zr_pal_free(palette);
+        return 0;
+    }
 
     uint8_t *pixels = static_cast<uint8_t *>(zr_mem_malloc(image_bytes));
     if (!pixels) {
