@@ -87,10 +87,13 @@ TEST(Render, DoesNotDependOnChunkingAndIsDeterministic) {
 }
 
 TEST(Render, PauseAndResumeEqualTheStraightRenderShifted) {
-    Player a;
-    ASSERT_TRUE(a.load(busy_song()));
-    a.start(4);
-    std::vector<uint8_t> straight = a.render_bytes(2 * 44100);
+    std::vector<uint8_t> straight;
+    {
+        Player a;
+        ASSERT_TRUE(a.load(busy_song()));
+        a.start(4);
+        straight = a.render_bytes(2 * 44100);
+    }
     Player b;
     ASSERT_TRUE(b.load(busy_song()));
     b.start(4);
