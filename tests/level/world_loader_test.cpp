@@ -17,10 +17,14 @@ int count_messages(const std::string &text) {
 TEST_F(WorldTest, SmallLevelFillsTablesAndTexturePages) {
     LevelDef d = lt::small_level();
     d.sprite(3, "s1", -50, -100);  // percentages of the 100 x 40 picture
+    d.line("#F9=F1.PCX%5#");       // blend and bottom anchor together
     ASSERT_EQ(load(d), 0);
     EXPECT_TRUE(lt::g_messages.empty());
 
-    EXPECT_EQ(g_bitmap_count, 3);
+    EXPECT_EQ(g_bitmap_count, 4);
+    EXPECT_EQ(g_bitmap_index[3].blend, 5);
+    EXPECT_EQ(g_bitmap_index[3].anchor_bottom, 1);
+    EXPECT_EQ(g_bitmap_index[3].offset, 64);
     EXPECT_EQ(g_sprite_bitmap_count, 1);
     EXPECT_STREQ(g_bitmap_index[0].name, "F1");
     // Two floors in one 32-row band, the wall area after it.
@@ -28,6 +32,7 @@ TEST_F(WorldTest, SmallLevelFillsTablesAndTexturePages) {
     EXPECT_EQ(g_bitmap_index[1].offset, 32);
     EXPECT_EQ(g_bitmap_index[2].offset, 32 * 256);
     EXPECT_EQ(g_tile_buffer_size, 32 * 256 + 64 * 256);
+    EXPECT_EQ(g_tile_buffer[64 + 256 * 5 + 7], 1 + 12);           // F9 holds the same picture
     EXPECT_EQ(g_tile_buffer[256 * 5 + 7], 1 + 12);                // F1 texel (7, 5)
     EXPECT_EQ(g_tile_buffer[32 * 256 + 256 * 63 + 31], 20 + 63);  // W1 texel (31, 63)
     EXPECT_EQ(g_bitmap_index[0].has_transparent, 0);
@@ -197,6 +202,30 @@ TEST_F(WorldTest, LineLengthLimit) {
     e.line(";" + std::string(9999, 'x'));
     expect_fatal([&] { load(e); }, "ERROR : Line is too long! ( maximun 9999 )");
     EXPECT_EQ(objects, nullptr);
+}
+
+TEST_F(WorldTest, PageCopiesStopAtTheSlotAndReportZeroTexels) {
+    std::vector<uint8_t> page(256 * 8, 0xAA);
+    const std::vector<uint8_t> picture(6 * 5, 3);  // 6 wide, 5 high
+    struct Case {
+        int max_w, max_h, rows, cols;
+    };
+    for (const Case c : {Case{4, 3, 3, 4}, Case{8, 8, 5, 6}}) {
+        std::fill(page.begin(), page.end(), 0xAA);
+        EXPECT_EQ(copy_block_to_page(5, 6, picture.data(), page.data(), 256 + 10, c.max_w, c.max_h), 0);
+        for (int r = 0; r < 8; ++r)
+            for (int x = 0; x < 256; ++x) {
+                const bool inside = r >= 1 && r < 1 + c.rows && x >= 10 && x < 10 + c.cols;
+                ASSERT_EQ(page[r * 256 + x], inside ? 3 : 0xAA) << r << "," << x;
+            }
+    }
+    std::vector<uint8_t> with_zero = picture;
+    with_zero[5 * 4 + 5] = 0;  // row 4, column 5: outside a 4 x 3 slot
+    EXPECT_EQ(copy_block_to_page(5, 6, with_zero.data(), page.data(), 0, 4, 3), 0);
+    EXPECT_EQ(copy_block_to_page(5, 6, with_zero.data(), page.data(), 0, 6, 5), 1);
+    char text[] = "Mixed case 9!";
+    upper_in_place(text);
+    EXPECT_STREQ(text, "MIXED CASE 9!");
 }
 
 struct FatalCase {
