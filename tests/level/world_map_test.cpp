@@ -1,6 +1,7 @@
 // World map files: the two stored records byte for byte, both layouts, rescaling, size changes,
 // lighting clamps, path objects, hostile maps, the writer and the release of a level.
 #include <cstring>
+#include <set>
 
 #include "platform/headless/hl.h"
 #include "tests/level/world_support.h"
@@ -286,6 +287,69 @@ TEST_F(WorldTest, FreeLevelGivesTheHeapBack) {
     EXPECT_EQ(zr_mem_get_allocated(), before);
     EXPECT_EQ(objects, nullptr);
     EXPECT_TRUE(lt::g_messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using lt::WorldTest;
+
+// Every allocation that fails during a load ends it with a message and leaves nothing on the heap.
+TEST_F(WorldTest, OutOfMemoryDuringALoadLeavesNothingBehind) {
+    lt::put("BACK.PCX", lt::pcx_fill(64, 64, 3));
+    writers::LevelDef d = lt::small_level();
+    d.background("BACK.PCX", 150, 150);
+    d.super_animation("FX", "F", 2, 3);
+    lt::put("F00.PCX", lt::pcx_fill(8, 8, 1));
+    lt::put("F01.PCX", lt::pcx_fill(8, 8, 2));
+    lt::put("T.DEF", d.bytes());
+    int failures = 0, loads = 0;
+    std::set<std::string> seen;
+    // Attempts with growing heaps, in fine steps once the load gets close to its end.
+    auto attempt = [&](int bytes) -> bool {
+        SCOPED_TRACE(bytes);
+        bool loaded = false;
+        zr_mem_exit();
+        heap_config_.heap_size = bytes;
+        EXPECT_EQ(zr_mem_init(&heap_config_), 1);
+        const int32_t before = zr_mem_get_allocated();
+        hl::fail("crt.malloc", 0);  // the heap cannot grow
+        lt::g_messages.clear();
+        try {
+            if (Load_Level("T.DEF", "T.MAP", 1) == 0) {
+                ++loads;
+                loaded = true;
+                free_level();
+            }
+        } catch (const lt::Exit &) {
+            ++failures;
+            EXPECT_GE(lt::g_messages.size(), 2u);
+            if (lt::g_messages.size() >= 2) {
+                EXPECT_EQ(lt::g_messages[lt::g_messages.size() - 2], "Error: Can't allocate more memory");
+            }
+            EXPECT_EQ(lt::g_messages.back().rfind("Error: ", 0), 0u);
+            EXPECT_NE(lt::g_messages.back().find("memory"), std::string::npos) << lt::g_messages.back();
+            seen.insert(lt::g_messages.back());
+        }
+        hl::clear_faults();
+        EXPECT_EQ(objects, nullptr);
+        EXPECT_EQ(zr_mem_get_allocated(), before);
+        return loaded;
+    };
+    int size = 8 * 1024;
+    while (size < 2048 * 1024 && !attempt(size)) size += 8 * 1024;
+    for (int fine = size - 8 * 1024; fine < size; fine += 128) attempt(fine);
+    EXPECT_GT(failures, 5);
+    // The world, the grid and the pictures after the tables are among the failures seen.
+    EXPECT_TRUE(seen.count("Error: Not enough memory for 'world'") ||
+                seen.count("Error: Not enough memory for 'tiles_obj'"));
+    EXPECT_TRUE(seen.count("Error: Not enough memory for loading the file : BACK.PCX"));
+    EXPECT_GT(loads, 0);
+    zr_mem_exit();
+    heap_config_.heap_size = 4 << 20;
+    ASSERT_EQ(zr_mem_init(&heap_config_), 1);
+    baseline_ = zr_mem_get_allocated();
 }
 
 }  // namespace
