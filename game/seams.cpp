@@ -1,0 +1,36 @@
+// The game's ways to the presentation and the sound module. Until the program shell and the sound
+// module install their routines the members do nothing, so the simulation runs on its own.
+#include "game/game.h"
+
+namespace {
+
+void no_present() {}
+void no_sound(int) {}
+void no_music(const char *) {}
+void no_stop() {}
+
+constexpr GAME_SEAMS k_default_seams = {no_present, no_sound, no_music, no_stop};
+
+}  // namespace
+
+GAME_SEAMS g_game_seams = k_default_seams;
+
+void game_seams_reset() {
+    g_game_seams = k_default_seams;
+}
+
+void play_sound(int effect) {
+    if (g_game_seams.play_sound) g_game_seams.play_sound(effect);
+}
+
+void play_music(const char *name) {
+    if (g_game_seams.play_music) g_game_seams.play_music(name);
+}
+
+void stop_music() {
+    if (g_game_seams.stop_music) g_game_seams.stop_music();
+}
+
+void present_and_flip() {
+    if (g_game_seams.present_and_flip) g_game_seams.present_and_flip();
+}
