@@ -14,6 +14,8 @@ struct ZR_DSP_CORE {
     pl::Menu kept_menu;  // the window's menu while detached in fullscreen
     int32_t fullscreen = 0, slots_installed = 0, opened = 0, minimized = 0, in_size = 0;
     int32_t initialised = 0;
+    // A mode switch is under way: its own reports must not make the sink switch modes again.
+    int32_t switching = 0;
 
     pl::Rect window_rect, client_rect, client_screen, picture;
     pl::Rect back_rect;

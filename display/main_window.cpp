@@ -336,7 +336,7 @@ int16_t dsp_wanted_depth() {
 // The error sink's view of the display.
 namespace {
 int sink_is_fullscreen() {
-    return g_dsp.fullscreen && g_dsp.slots_installed;
+    return g_dsp.fullscreen && g_dsp.slots_installed && !g_dsp.switching;
 }
 int sink_toggle() {
     int32_t was = g_dsp.fullscreen;

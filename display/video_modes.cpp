@@ -89,6 +89,8 @@ int zr_dsp_enum_mode_cb(const pl::VideoMode &mode) {
 
 int zr_dsp_check_modes() {
     not_ready();
+    // A second check starts from an empty list, so the modes are not listed twice.
+    g_dsp.count = 0;
     pl::VideoService &v = pl::video();
     int step = 0;
     bool std_vga = false;
@@ -146,7 +148,19 @@ void zr_dsp_check_mode_menu(int16_t index) {
     if (m->width < 640 || m->height < 480) g_dsp.fullscreen = 1;
 }
 
+namespace {
+int switch_mode(int16_t index);
+}
+
 int zr_dsp_switch_mode(int16_t index) {
+    g_dsp.switching++;
+    int r = switch_mode(index);
+    g_dsp.switching--;
+    return r;
+}
+
+namespace {
+int switch_mode(int16_t index) {
     ZR_DSP_APP *app = g_dsp.app;
     const ZR_VIDEO_MODE *m = zr_dsp_mode(index);
     if (!app || !m) return ZR_SWITCH_REFUSED;
@@ -179,6 +193,7 @@ int zr_dsp_switch_mode(int16_t index) {
     if (g_zr_dsp_window.v) pl::win().post_message(g_zr_dsp_window, pl::msg::close, 0, 0);
     return ZR_SWITCH_FAILED;
 }
+}  // namespace
 
 void zr_dsp_mask_shift(uint16_t mask, int16_t *shift, uint8_t *bits) {
     int ones = 0, zeros = 0;

@@ -1,0 +1,26 @@
+// What the SDL window and video services share: the SDL window and renderer behind a window
+// handle, its focus, and the video service's hooks for lost surfaces and repaints.
+#pragma once
+
+#include "platform/pl_window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace pl {
+
+SDL_Window *sdl_window_for(Wnd w);
+SDL_Renderer *sdl_renderer_for(Wnd w);
+bool sdl_has_focus(Wnd w);
+// The window is shown fullscreen on the desktop (true) or as a normal window; its geometry as the
+// engine sees it stays what the engine set.
+void sdl_set_fullscreen(Wnd w, bool fullscreen);
+
+// Video hooks called by the window service.
+void sdl_video_focus_lost(Wnd w);  // fullscreen surfaces are lost
+void sdl_video_repaint(Wnd w);     // shows the last picture again (expose, size)
+
+WindowService *sdl_window_service();
+VideoService *sdl_video_service();
+
+}  // namespace pl

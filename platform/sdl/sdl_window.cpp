@@ -1,0 +1,742 @@
+// The SDL window service: one SDL window per engine window, SDL's events turned into the messages
+// the engine's window procedures expect (activation from focus, size and move bursts bracketed as
+// a size-move loop, minimise and maximise as system commands), the single-instance lock, the
+// splash picture and its text line.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/pl_timer.h"
+#include "platform/pl_video.h"
+#include "platform/sdl/sdl_box.h"
+#include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_init.h"
+
+namespace pl {
+
+namespace {
+
+constexpr Uint32 kSizeMoveQuietMs = 250;  // a size-move burst ends after this much quiet
+constexpr Uint32 kEchoMs = 400;           // events after our own changes are echoes
+
+struct WndRec {
+    std::uint32_t gen = 0;
+    bool alive = false, visible = false, iconic = false, topmost = false, invalid = false;
+    bool fullscreen = false, focused = false;
+    std::string class_name;
+    std::uint32_t style = 0;
+    Rect outer;
+    Menu menu;
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *picture = nullptr;
+    Uint32 echo_until = 0;
+};
+
+struct MenuRec {
+    std::uint32_t gen = 0;
+    bool alive = false;
+};
+
+constexpr std::uint32_t kIndexBits = 16;
+
+template <class T>
+T *lookup(std::vector<T> &v, std::uint32_t h) {
+    std::uint32_t index = h & ((1u << kIndexBits) - 1);
+    if (index == 0 || index > v.size()) return nullptr;
+    T &r = v[index - 1];
+    if (!r.alive || r.gen != (h >> kIndexBits)) return nullptr;
+    return &r;
+}
+
+template <class T>
+std::uint32_t add(std::vector<T> &v) {
+    std::size_t slot = 0;
+    while (slot < v.size() && v[slot].alive) slot++;
+    if (slot == v.size()) v.emplace_back();
+    T &r = v[slot];
+    std::uint32_t gen = (r.gen + 1) & 0xFFFF;
+    r = T{};
+    r.gen = gen ? gen : 1;
+    r.alive = true;
+    return (r.gen << kIndexBits) | static_cast<std::uint32_t>(slot + 1);
+}
+
+int vk_of(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return vk::f1 + (k - SDLK_F1);
+    switch (k) {
+        case SDLK_BACKSPACE:
+            return vk::back;
+        case SDLK_TAB:
+            return vk::tab;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return vk::return_;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return vk::shift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return vk::control;
+        case SDLK_LALT:
+        case SDLK_RALT:
+            return vk::menu;
+        case SDLK_PAUSE:
+            return vk::pause;
+        case SDLK_ESCAPE:
+            return vk::escape;
+        case SDLK_SPACE:
+            return vk::space;
+        case SDLK_LEFT:
+            return vk::left;
+        case SDLK_UP:
+            return vk::up;
+        case SDLK_RIGHT:
+            return vk::right;
+        case SDLK_DOWN:
+            return vk::down;
+        default:
+            return 0;
+    }
+}
+
+std::string runtime_dir() {
+    const char *d = std::getenv("XDG_RUNTIME_DIR");
+    return d && *d ? d : "/tmp";
+}
+
+class SdlWindow final : public WindowService {
+  public:
+    ~SdlWindow() override {
+        if (listen_fd_ >= 0) ::close(listen_fd_);
+        if (lock_fd_ >= 0) ::close(lock_fd_);
+    }
+
+    bool register_class(const ClassDesc &desc) override {
+        if (!desc.name || classes_.count(desc.name)) return false;
+        ClassDesc d = desc;
+        d.icon = d.menu_resource = nullptr;
+        d.name = nullptr;
+        classes_[desc.name] = d;
+        return true;
+    }
+    void unregister_class(const char *name) override {
+        if (name) classes_.erase(name);
+    }
+
+    bool other_instance_raise(const char *class_name) override {
+        std::string name = std::string("zrvanto-") + (class_name ? class_name : "main");
+        std::string lock = runtime_dir() + "/" + name + ".lock";
+        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return false;  // no lock to be had: run anyway
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            // Another instance holds the lock: ask it to come forward.
+            int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (s >= 0) {
+                sockaddr_un a = address(name);
+                if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+                    (void)!::write(s, "raise", 5);
+                ::close(s);
+            }
+            return true;
+        }
+        lock_fd_ = fd;
+        listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (listen_fd_ >= 0) {
+            sockaddr_un a = address(name);
+            if (::bind(listen_fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+                ::listen(listen_fd_, 4) != 0) {
+                ::close(listen_fd_);
+                listen_fd_ = -1;
+            }
+        }
+        raise_class_ = class_name ? class_name : "";
+        return false;
+    }
+
+    Wnd create_window(const char *class_name, const char *title, std::uint32_t style, Rect outer,
+                      bool topmost) override {
+        if (!class_name || !classes_.count(class_name) || !sdl_ensure_video()) return Wnd{};
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (style & ws::thickframe) flags |= SDL_WINDOW_RESIZABLE;
+        if (style & ws::popup) flags |= SDL_WINDOW_BORDERLESS;
+        if (topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+        Rect c = client_of(outer, style, false);
+        int w = std::max(1, width(c)), h = std::max(1, height(c));
+        std::string t = cp1252_to_utf8(title ? title : "");
+        SDL_Window *sw =
+            SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags);
+        if (!sw) return Wnd{};
+        SDL_Renderer *r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_ACCELERATED);
+        if (!r) r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
+        if (!r) {
+            SDL_DestroyWindow(sw);
+            return Wnd{};
+        }
+        std::uint32_t hnd = add(wnds_);
+        WndRec *rec = lookup(wnds_, hnd);
+        rec->class_name = class_name;
+        rec->style = style & ~ws::visible;
+        rec->outer = outer;
+        rec->topmost = topmost;
+        rec->window = sw;
+        rec->renderer = r;
+        if (style & ws::visible) show_window(Wnd{hnd}, sw::show);
+        SDL_DisableScreenSaver();
+        static bool lookup_set = false;
+        if (!lookup_set) {
+            sdl_set_window_lookup([](Wnd wnd) { return sdl_window_for(wnd); });
+            lookup_set = true;
+        }
+        return Wnd{hnd};
+    }
+
+    void destroy_window(Wnd wnd) override {
+        if (!lookup(wnds_, wnd.v)) return;
+        send_message(wnd, msg::destroy, 0, 0);
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w) return;
+        if (w->picture) SDL_DestroyTexture(w->picture);
+        if (w->renderer) SDL_DestroyRenderer(w->renderer);
+        if (w->window) SDL_DestroyWindow(w->window);
+        w->alive = false;
+        w->window = nullptr;
+        w->renderer = nullptr;
+        w->picture = nullptr;
+        queue_.erase(
+            std::remove_if(queue_.begin(), queue_.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }),
+            queue_.end());
+    }
+    bool is_window(Wnd wnd) override { return lookup(wnds_, wnd.v) != nullptr; }
+
+    bool set_window_pos(Wnd wnd, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, bool move,
+                        bool size) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w) return false;
+        Rect r = w->outer;
+        if (move) r = Rect{x, y, x + width(r), y + height(r)};
+        if (size) r = Rect{r.left, r.top, r.left + std::max(cx, 0), r.top + std::max(cy, 0)};
+        w->outer = r;
+        apply_geometry(*w);
+        if (move) {
+            Point o = client_to_screen(wnd, Point{0, 0});
+            send_message(wnd, msg::move, 0, static_cast<LParam>((o.x & 0xFFFF) | ((o.y & 0xFFFF) << 16)));
+        }
+        if (size) {
+            Rect c = client_rect(wnd);
+            send_message(wnd, msg::size, 0,
+                         static_cast<LParam>((c.right & 0xFFFF) | ((c.bottom & 0xFFFF) << 16)));
+        }
+        return true;
+    }
+
+    void show_window(Wnd wnd, int cmd) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w) return;
+        if (cmd == sw::hide) {
+            SDL_HideWindow(w->window);
+            w->visible = false;
+            return;
+        }
+        bool first = !w->visible;
+        w->visible = true;
+        w->invalid = true;
+        if (first) {
+            apply_geometry(*w);
+            SDL_ShowWindow(w->window);
+            w->echo_until = SDL_GetTicks() + kEchoMs;
+        }
+        if (cmd == sw::minimize || cmd == sw::showminimized) SDL_MinimizeWindow(w->window);
+        if (cmd == sw::restore && w->iconic) SDL_RestoreWindow(w->window);
+        SDL_RaiseWindow(w->window);
+    }
+    bool is_iconic(Wnd wnd) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        return w && w->iconic;
+    }
+    Rect window_rect(Wnd wnd) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        return w ? w->outer : Rect{};
+    }
+    Rect client_rect(Wnd wnd) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w) return Rect{};
+        Rect c = client_of(w->outer, w->style, w->menu.v != 0);
+        return Rect{0, 0, std::max(width(c), 0), std::max(height(c), 0)};
+    }
+    Point client_to_screen(Wnd wnd, Point p) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w) return p;
+        Rect c = client_of(w->outer, w->style, w->menu.v != 0);
+        return Point{c.left + p.x, c.top + p.y};
+    }
+    std::uint32_t style(Wnd wnd) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        return w ? w->style | (w->visible ? ws::visible : 0) : 0;
+    }
+    void set_style(Wnd wnd, std::uint32_t st) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w) return;
+        w->style = st & ~ws::visible;
+        if (w->window && !w->fullscreen)
+            SDL_SetWindowResizable(w->window, (st & ws::thickframe) ? SDL_TRUE : SDL_FALSE);
+    }
+    Rect adjust_window_rect(Rect c, std::uint32_t st, bool) override {
+        if (st & ws::popup) return c;
+        // The frame the window manager draws around a client area; none under a bare X server.
+        return Rect{c.left - frame_.left, c.top - frame_.top, c.right + frame_.right,
+                    c.bottom + frame_.bottom};
+    }
+    Rect work_area() override {
+        SDL_Rect r{0, 0, 0, 0};
+        if (sdl_ensure_video() && SDL_GetDisplayUsableBounds(0, &r) == 0)
+            return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+        Point s = screen_size();
+        return Rect{0, 0, s.x, s.y};
+    }
+    Point screen_size() override {
+        SDL_DisplayMode m;
+        if (sdl_ensure_video() && SDL_GetDesktopDisplayMode(0, &m) == 0) return Point{m.w, m.h};
+        return Point{640, 480};
+    }
+    void invalidate(Wnd wnd) override {
+        if (WndRec *w = lookup(wnds_, wnd.v)) w->invalid = true;
+    }
+
+    bool peek_message(Msg *out, bool remove) override {
+        pump();
+        if (!queue_.empty()) {
+            *out = queue_.front();
+            if (remove) queue_.pop_front();
+            return true;
+        }
+        if (quit_) {
+            *out = Msg{Wnd{}, msg::quit, static_cast<WParam>(quit_code_), 0};
+            if (remove) quit_ = false;
+            return true;
+        }
+        for (std::size_t i = 0; i < wnds_.size(); i++) {
+            WndRec &w = wnds_[i];
+            if (w.alive && w.visible && w.invalid) {
+                *out = Msg{Wnd{(w.gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)}, msg::paint, 0, 0};
+                if (remove) w.invalid = false;
+                return true;
+            }
+        }
+        return false;
+    }
+    LResult dispatch_message(const Msg &m) override {
+        if (m.msg == msg::quit) return 0;
+        return send_message(m.wnd, m.msg, m.wp, m.lp);
+    }
+    bool post_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
+        if (!lookup(wnds_, wnd.v)) return false;
+        queue_.push_back(Msg{wnd, m, wp, lp});
+        return true;
+    }
+    LResult send_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w) return 0;
+        auto c = classes_.find(w->class_name);
+        if (c == classes_.end() || !c->second.proc) return def_window_proc(wnd, m, wp, lp);
+        return c->second.proc(wnd, m, wp, lp);
+    }
+    void post_quit_message(int code) override {
+        quit_ = true;
+        quit_code_ = code;
+    }
+    LResult def_window_proc(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w) return 0;
+        switch (m) {
+            case msg::close:
+                destroy_window(wnd);
+                return 0;
+            case msg::paint:
+                w->invalid = false;
+                return 0;
+            case msg::syscommand:
+                switch (wp & 0xFFF0) {
+                    case sc::close:
+                        send_message(wnd, msg::close, 0, 0);
+                        return 0;
+                    case sc::minimize:
+                        if (!w->iconic) SDL_MinimizeWindow(w->window);
+                        w->iconic = true;
+                        return 0;
+                    case sc::restore:
+                        if (w->iconic) SDL_RestoreWindow(w->window);
+                        w->iconic = false;
+                        return 0;
+                    default:
+                        return 0;
+                }
+            case msg::syskeydown:
+                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29)))
+                    send_message(wnd, msg::syscommand, sc::close, 0);
+                return 0;
+            case msg::ncactivate:
+                return 1;
+            default:
+                return 0;
+        }
+    }
+    bool async_key_down(int k) override {
+        int n = 0;
+        const Uint8 *keys = SDL_GetKeyboardState(&n);
+        auto down = [&](SDL_Scancode s) { return s < n && keys[s]; };
+        switch (k) {
+            case vk::shift:
+                return down(SDL_SCANCODE_LSHIFT) || down(SDL_SCANCODE_RSHIFT);
+            case vk::control:
+                return down(SDL_SCANCODE_LCTRL) || down(SDL_SCANCODE_RCTRL);
+            case vk::menu:
+                return down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
+            default:
+                break;
+        }
+        for (int s = 0; s < n; s++)
+            if (keys[s] && vk_of(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(s))) == k) return true;
+        return false;
+    }
+    void show_cursor(bool shown) override {
+        if (sdl_ensure_video()) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    Menu create_menu() override { return Menu{add(menus_)}; }
+    bool destroy_menu(Menu m) override {
+        MenuRec *r = lookup(menus_, m.v);
+        if (!r) return false;
+        r->alive = false;
+        for (WndRec &w : wnds_)
+            if (w.menu.v == m.v) w.menu = Menu{};
+        return true;
+    }
+    bool set_menu(Wnd wnd, Menu m) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w || (m.v && !lookup(menus_, m.v))) return false;
+        w->menu = m;
+        return true;
+    }
+    Menu get_menu(Wnd wnd) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        return w && lookup(menus_, w->menu.v) ? w->menu : Menu{};
+    }
+    void draw_menu_bar(Wnd) override {}
+
+    void paint_picture(Wnd wnd, const Picture8 &p) override {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
+        std::vector<Uint32> argb(static_cast<std::size_t>(p.width) * p.height);
+        for (std::size_t i = 0; i < argb.size(); i++) {
+            const Rgb &c = p.palette[p.pixels[i]];
+            argb[i] = 0xFF000000u | Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b;
+        }
+        SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), p.width, p.height, 32, p.width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        if (p.text && *p.text) draw_text(s, p);
+        if (w->picture) SDL_DestroyTexture(w->picture);
+        w->picture = SDL_CreateTextureFromSurface(w->renderer, s);
+        SDL_FreeSurface(s);
+        SDL_RenderClear(w->renderer);
+        if (w->picture) {
+            SDL_Rect d{0, 0, p.width, p.height};
+            SDL_RenderCopy(w->renderer, w->picture, nullptr, &d);
+        }
+        SDL_RenderPresent(w->renderer);
+    }
+
+    // Window helpers for the video service.
+    WndRec *rec(Wnd wnd) { return lookup(wnds_, wnd.v); }
+    void set_fullscreen(Wnd wnd, bool on) {
+        WndRec *w = lookup(wnds_, wnd.v);
+        if (!w || w->fullscreen == on) return;
+        w->fullscreen = on;
+        SDL_SetWindowFullscreen(w->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (!on) apply_geometry(*w);
+        w->echo_until = SDL_GetTicks() + kEchoMs;
+    }
+
+  private:
+    static sockaddr_un address(const std::string &name) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        // Abstract name: nothing is left in the file system.
+        std::snprintf(a.sun_path + 1, sizeof a.sun_path - 1, "%s", name.c_str());
+        return a;
+    }
+
+    // The client area of an outer rectangle.
+    Rect client_of(Rect outer, std::uint32_t st, bool) {
+        if (st & ws::popup) return outer;
+        return Rect{outer.left + frame_.left, outer.top + frame_.top, outer.right - frame_.right,
+                    outer.bottom - frame_.bottom};
+    }
+
+    void apply_geometry(WndRec &w) {
+        if (!w.window || w.fullscreen) return;
+        Rect c = client_of(w.outer, w.style, w.menu.v != 0);
+        SDL_SetWindowSize(w.window, std::max(1, width(c)), std::max(1, height(c)));
+        SDL_SetWindowPosition(w.window, c.left, c.top);
+        w.echo_until = SDL_GetTicks() + kEchoMs;
+    }
+
+    WndRec *by_id(Uint32 id, Wnd *out) {
+        for (std::size_t i = 0; i < wnds_.size(); i++) {
+            WndRec &w = wnds_[i];
+            if (w.alive && w.window && SDL_GetWindowID(w.window) == id) {
+                *out = Wnd{(w.gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)};
+                return &w;
+            }
+        }
+        return nullptr;
+    }
+
+    Wnd main_window() {
+        for (std::size_t i = 0; i < wnds_.size(); i++)
+            if (wnds_[i].alive && wnds_[i].class_name == raise_class_)
+                return Wnd{(wnds_[i].gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)};
+        return Wnd{};
+    }
+
+    void draw_text(SDL_Surface *s, const Picture8 &p) {
+        if (!font_tried_) {
+            font_tried_ = true;
+            if (TTF_WasInit() || TTF_Init() == 0) {
+                const char *paths[] = {
+                    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                    "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/local/share/fonts/DejaVuSans.ttf"};
+                for (const char *path : paths)
+                    if ((font_ = TTF_OpenFont(path, 12))) break;
+            }
+        }
+        if (!font_) return;  // without a font the text is left out
+        std::string t = cp1252_to_utf8(p.text);
+        SDL_Color c{p.text_color.r, p.text_color.g, p.text_color.b, 255};
+        SDL_Surface *line = TTF_RenderUTF8_Blended(font_, t.c_str(), c);
+        if (!line) return;
+        SDL_Rect d{p.text_at.x, p.text_at.y, line->w, line->h};
+        SDL_BlitSurface(line, nullptr, s, &d);
+        SDL_FreeSurface(line);
+    }
+
+    void accept_raise_requests() {
+        if (listen_fd_ < 0) return;
+        int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        ::close(c);
+        Wnd m = main_window();
+        if (WndRec *w = lookup(wnds_, m.v)) {
+            if (w->iconic) SDL_RestoreWindow(w->window);
+            SDL_RaiseWindow(w->window);
+        }
+    }
+
+    void user_geometry(Wnd wnd, WndRec &w) {
+        if (!sizing_.v) {
+            sizing_ = wnd;
+            send_message(wnd, msg::entersizemove, 0, 0);
+        }
+        last_size_event_ = SDL_GetTicks();
+        int x, y, cw, ch;
+        SDL_GetWindowPosition(w.window, &x, &y);
+        SDL_GetWindowSize(w.window, &cw, &ch);
+        Rect c{x, y, x + cw, y + ch};
+        Rect o = adjust_window_rect(c, w.style, w.menu.v != 0);
+        bool moved = o.left != w.outer.left || o.top != w.outer.top;
+        bool sized = width(o) != width(w.outer) || height(o) != height(w.outer);
+        w.outer = o;
+        if (moved) send_message(wnd, msg::move, 0, static_cast<LParam>((x & 0xFFFF) | ((y & 0xFFFF) << 16)));
+        if (sized)
+            send_message(wnd, msg::size, 0, static_cast<LParam>((cw & 0xFFFF) | ((ch & 0xFFFF) << 16)));
+    }
+
+    void window_event(const SDL_WindowEvent &e) {
+        Wnd wnd;
+        WndRec *w = by_id(e.windowID, &wnd);
+        if (!w) return;
+        switch (e.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                w->focused = true;
+                send_message(wnd, msg::ncactivate, 1, 0);
+                send_message(wnd, msg::activate, wa::active, 0);
+                send_message(wnd, msg::setfocus, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                w->focused = false;
+                sdl_video_focus_lost(wnd);
+                send_message(wnd, msg::ncactivate, 0, 0);
+                send_message(wnd, msg::activate, wa::inactive, 0);
+                send_message(wnd, msg::killfocus, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!w->iconic) {
+                    w->iconic = true;
+                    send_message(wnd, msg::syscommand, sc::minimize, 0);
+                }
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (w->iconic) {
+                    w->iconic = false;
+                    send_message(wnd, msg::syscommand, sc::restore, 0);
+                }
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                // The display answers 0 when it refuses a maximise; the window goes back.
+                if (send_message(wnd, msg::syscommand, sc::maximize, 0) == 0 && lookup(wnds_, wnd.v) &&
+                    !w->fullscreen)
+                    SDL_RestoreWindow(w->window);
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (w->fullscreen || SDL_TICKS_PASSED(w->echo_until, SDL_GetTicks()) == SDL_FALSE) {
+                    if (!w->fullscreen) {
+                        // Our own change echoing back, unless the window manager moved it anyway.
+                        int x, y, cw, ch;
+                        SDL_GetWindowPosition(w->window, &x, &y);
+                        SDL_GetWindowSize(w->window, &cw, &ch);
+                        Rect c = client_of(w->outer, w->style, w->menu.v != 0);
+                        if (x == c.left && y == c.top && cw == width(c) && ch == height(c)) break;
+                    } else {
+                        sdl_video_repaint(wnd);
+                        break;
+                    }
+                }
+                user_geometry(wnd, *w);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                w->invalid = true;
+                sdl_video_repaint(wnd);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                post_message(wnd, msg::syscommand, sc::close, 0);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void key_event(const SDL_KeyboardEvent &e) {
+        Wnd wnd;
+        if (!by_id(e.windowID, &wnd)) return;
+        int k = vk_of(e.keysym.sym);
+        if (!k) return;
+        bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k == vk::menu;
+        bool down = e.type == SDL_KEYDOWN;
+        LParam lp = static_cast<LParam>(e.keysym.scancode & 0xFF) << 16;
+        if (alt) lp |= 1 << 29;
+        if (!down) lp |= static_cast<LParam>(3u << 30);
+        std::uint32_t m = alt || k == vk::f10 ? (down ? msg::syskeydown : msg::syskeyup)
+                                              : (down ? msg::keydown : msg::keyup);
+        post_message(wnd, m, static_cast<WParam>(k), lp);
+    }
+
+    void pump() {
+        if (!sdl_ensure_video()) return;
+        accept_raise_requests();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_WINDOWEVENT:
+                    window_event(e.window);
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    key_event(e.key);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT) {
+                        Wnd wnd;
+                        if (by_id(e.button.windowID, &wnd))
+                            post_message(
+                                wnd, msg::lbuttondown, 1,
+                                static_cast<LParam>((e.button.x & 0xFFFF) | ((e.button.y & 0xFFFF) << 16)));
+                    }
+                    break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    for (std::size_t i = 0; i < wnds_.size(); i++)
+                        if (wnds_[i].alive)
+                            sdl_video_focus_lost(
+                                Wnd{(wnds_[i].gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)});
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (sizing_.v && SDL_TICKS_PASSED(SDL_GetTicks(), last_size_event_ + kSizeMoveQuietMs)) {
+            Wnd wnd = sizing_;
+            sizing_ = Wnd{};
+            send_message(wnd, msg::exitsizemove, 0, 0);
+        }
+    }
+
+    std::map<std::string, ClassDesc> classes_;
+    std::vector<WndRec> wnds_;
+    std::vector<MenuRec> menus_;
+    std::deque<Msg> queue_;
+    bool quit_ = false;
+    int quit_code_ = 0;
+    Rect frame_{0, 0, 0, 0};  // left, top, right, bottom thickness of the window manager's frame
+    Wnd sizing_;
+    Uint32 last_size_event_ = 0;
+    int lock_fd_ = -1, listen_fd_ = -1;
+    std::string raise_class_;
+    bool font_tried_ = false;
+    TTF_Font *font_ = nullptr;
+};
+
+SdlWindow &service() {
+    static SdlWindow s;
+    return s;
+}
+
+}  // namespace
+
+WindowService *sdl_window_service() {
+    return &service();
+}
+
+SDL_Window *sdl_window_for(Wnd w) {
+    auto *r = service().rec(w);
+    return r ? r->window : nullptr;
+}
+
+SDL_Renderer *sdl_renderer_for(Wnd w) {
+    auto *r = service().rec(w);
+    return r ? r->renderer : nullptr;
+}
+
+bool sdl_has_focus(Wnd w) {
+    auto *r = service().rec(w);
+    return r && r->focused;
+}
+
+void sdl_set_fullscreen(Wnd w, bool fullscreen) {
+    service().set_fullscreen(w, fullscreen);
+}
+
+void install_sdl_display() {
+    Backend *b = backend();
+    b->window = sdl_window_service();
+    b->video = sdl_video_service();
+    b->timer = thread_timer_service();
+}
+
+}  // namespace pl

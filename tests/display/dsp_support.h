@@ -1,0 +1,114 @@
+// Shared fixture of the display-core tests: a fresh headless back end (screen 1024 x 768, work area
+// above a 28-pixel task bar, desktop 1024 x 768 x 32), the game's application record and display
+// parameters, a settings file in the test's own directory, and helpers to start the display and
+// to look at the message queue.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "display/dsp_core.h"
+#include "foundation/zr_io.h"
+#include "foundation/zr_sink.h"
+#include "platform/headless/hl.h"
+#include "platform/headless/hl_display.h"
+#include "tests/support/test_files.h"
+
+namespace dsp {
+
+inline pl::VideoMode mode(int w, int h, int bpp, int refresh = 60, std::uint32_t flags = 0,
+                          bool m555 = false) {
+    pl::VideoMode m{w, h, bpp, refresh, flags, 0, 0, 0};
+    if (bpp == 16) {
+        m.rmask = m555 ? 0x7C00 : 0xF800;
+        m.gmask = m555 ? 0x03E0 : 0x07E0;
+        m.bmask = 0x001F;
+    }
+    return m;
+}
+
+inline int count_of(const std::vector<pl::Msg> &q, std::uint32_t m) {
+    return static_cast<int>(std::count_if(q.begin(), q.end(), [&](const pl::Msg &x) { return x.msg == m; }));
+}
+
+inline std::string box_texts() {
+    std::string all;
+    for (const hl::Box &b : hl::boxes()) all += b.text + "|";
+    return all;
+}
+
+class DspTest : public ::testing::Test {
+  protected:
+    ZR_FILE_CONFIG io{0, nullptr, const_cast<char *>("zrvanto.ini")};
+    ZR_WINDOW_SIZE sizes[5] = {
+        {320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {800, 600, 0}, {1024, 768, 0}, {0, 0, 0}};
+    ZR_DSP_APP app{};
+    ZR_DSP_PARAMS params{};
+    ZR_VIDEO_MODE info{};
+    ZR_BITMAP shared{};
+    int32_t active = 0, ready = 0, full = 0, low = 0, high = 0;
+    int resized = 0;
+    static DspTest *current;
+
+    void SetUp() override {
+        hl::reset();
+        hl::display_reset();
+        zr_dsp_reset_state();
+        zr_io_init(&io);
+        current = this;
+        app.class_name = "ZRVANTO";
+        app.title = "Zrvanto";
+        app.menu_name = "ZRVANTO";
+        app.window_sizes = sizes;
+        app.x = app.y = -1;
+        app.design_width = 320;
+        app.design_height = 200;
+        app.min_width = 320;
+        app.min_height = 200;
+        app.display_menu_pos = 1;
+        app.resolution_menu_pos = 7;
+        app.out_active = &active;
+        app.out_ready = &ready;
+        app.out_fullscreen = &full;
+        app.out_lowres = &low;
+        app.out_hires = &high;
+        app.show_command = pl::sw::show;
+        params.mode_info = &info;
+        params.screen = &shared;
+        params.on_resize = [] { current->resized++; };
+        params.depth = 8;
+    }
+    void TearDown() override {
+        if (g_dsp.modes) zr_dsp_shutdown();
+        zr_dsp_reset_state();
+        zr_io_deinit();
+    }
+
+    void ini(const std::string &display_section) {
+        zt::write_file("zrvanto.ini", "[Display]\n" + display_section);
+    }
+    std::string ini_text() { return zt::read_file("zrvanto.ini"); }
+
+    // Starts the display as the game does; fullscreen through the record's default.
+    bool start(bool fullscreen = false) {
+        app.fullscreen_default = fullscreen;
+        if (!zr_dsp_init(&app)) return false;
+        bool ok = zr_dsp_open(&params) != 0;
+        hl::clear_queue();
+        return ok;
+    }
+    std::vector<pl::Msg> queue() { return hl::queued(); }
+    pl::LResult send(std::uint32_t m, pl::WParam wp = 0, pl::LParam lp = 0) {
+        return zr_dsp_wndproc(g_zr_dsp_window, m, wp, lp);
+    }
+    pl::Rect client() { return pl::win().client_rect(g_zr_dsp_window); }
+    const ZR_VIDEO_MODE &cur() { return *zr_dsp_mode(g_dsp.current); }
+    ZR_BITMAP &vs() { return *zr_dsp_virtual_screen(); }
+};
+
+inline DspTest *DspTest::current = nullptr;
+
+}  // namespace dsp
