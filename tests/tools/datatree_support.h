@@ -1,0 +1,75 @@
+// Shared fixture of the data-tree tests: the tree is built once per test program, written into
+// each test's fresh directory, and read back through the program's own file layer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/zr_io.h"
+#include "foundation/zr_mem.h"
+#include "level/level.h"
+#include "tools/datatree/datatree.h"
+
+namespace dtt {
+
+// Thrown by the level engine's end-of-process hook.
+struct Exit {
+    int code;
+};
+
+inline std::vector<std::string> g_messages;
+
+inline const DataTree &tree() {
+    static const DataTree t = [] {
+        DataTree d;
+        dt_art(d);
+        dt_texts(d);
+        dt_sound(d);
+        dt_demos(d);
+        return d;
+    }();
+    return t;
+}
+
+// Bytes of a file read through the file layer (packed entries first); false when it won't open.
+inline bool read_through_layer(const std::string &name, std::vector<uint8_t> &out) {
+    ZR_IO_FILE *f = zr_io_fopen(name.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = zr_io_fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    zr_io_fclose(f);
+    return true;
+}
+
+class TreeTest : public ::testing::Test {
+  protected:
+    ZR_FILE_CONFIG io{0, const_cast<char *>("RESOURCE.DAT"), const_cast<char *>("ZRVANTO.INI")};
+
+    void SetUp() override {
+        ZR_MEM_CONFIG config{0, 32 << 20};
+        ASSERT_EQ(zr_mem_init(&config), 1);
+        ASSERT_TRUE(dt_write(tree(), "."));
+        ASSERT_EQ(zr_io_init(&io), 1);
+        g_messages.clear();
+        g_level_hooks = {[](const char *text, const char *, unsigned) {
+                             g_messages.push_back(text);
+                             return 1;
+                         },
+                         [] {}, [](int) {}, [](int code) { throw Exit{code}; }};
+    }
+    void TearDown() override {
+        if (objects) free_level();
+        free_background();
+        free_transparency_tables();
+        free_editor_font();
+        zr_io_deinit();
+        zr_mem_exit();
+        level_hooks_reset();
+    }
+};
+
+}  // namespace dtt
