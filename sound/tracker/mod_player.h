@@ -188,3 +188,19 @@ void mod_mute_channel(uint32_t channel, int enabled);
 void mod_get_status(MOD_STATUS_RECORD *status);
 void mod_fill_silence(void *buffer, uint32_t bytes);
 void mod_release_state();
+
+// Song measurement in output frames (results 0, or 2 when the song never reaches the position).
+int mod_song_length(int mode, uint32_t *out);
+int mod_song_length_sum(uint32_t *out2);
+int mod_song_length_from(int mode, uint32_t *out);
+int mod_song_length_keep(uint32_t *out2);
+
+// Raw signed 8-bit samples played on a voice outside the song, and the table of registered ones.
+int mod_play_sample(const int8_t *data, uint32_t frequency, uint8_t volume, uint8_t pan, uint16_t flags,
+                    uint32_t loop_start, uint32_t length, uint32_t *voice_out);
+int mod_register_sample(uint32_t id, const int8_t *data, uint32_t frequency, uint8_t volume, uint8_t pan,
+                        uint16_t flags, uint32_t loop_start, uint32_t length);
+
+// An empty song (16 channels, one empty pattern) made in a slot from the player's own pool.
+int mod_new_song(int slot);
+void mod_free_new_song(int slot);

@@ -284,7 +284,9 @@ void new_row() {
 void tick(bool silent) {
     uint32_t channels = channel_count.laid;
     expire_voice_effects();
-    if (!silent) expire_channel_effects();
+    // The silent tick runs no channel effects but still ends them, so that the flow commands it
+    // runs cannot fill the list.
+    expire_channel_effects();
     uint32_t highest = 0;
     bool found = false;
     for (uint32_t c = 0; c < g_mod_run_bound && c < channels; ++c) {

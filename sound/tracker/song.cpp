@@ -279,3 +279,57 @@ void mod_stop() {
     }
     g_mod_seq_flags &= static_cast<uint8_t>(~MOD_SEQ_RUNNING);
 }
+
+int mod_new_song(int slot) {
+    if (slot < 0 || slot > 15 || !g_mod_pool) return 1;
+    MOD_SONG_BLOCK *song =
+        static_cast<MOD_SONG_BLOCK *>(pool_alloc(g_mod_pool, sizeof(MOD_SONG_BLOCK), 8, 1));
+    uint32_t header_size = sizeof(MOD_SONG_HEADER) + 2 * 2;
+    uint8_t *hb = static_cast<uint8_t *>(pool_alloc(g_mod_pool, header_size, 8, 1));
+    MOD_ROUTE *route =
+        static_cast<MOD_ROUTE *>(pool_alloc(g_mod_pool, sizeof(MOD_ROUTE) + sizeof(MOD_HOOK_TEMPLATE), 8, 1));
+    if (!song || !hb || !route) {
+        pool_rollback(g_mod_pool);
+        return 1;
+    }
+    std::memset(song, 0, sizeof(*song));
+    std::memset(hb, 0, header_size);
+    std::memset(route, 0, sizeof(MOD_ROUTE) + sizeof(MOD_HOOK_TEMPLATE));
+    MOD_SONG_HEADER *h = reinterpret_cast<MOD_SONG_HEADER *>(hb);
+    h->mix_volume = 127;
+    h->song_volume = 128;
+    h->global_volume = 128;
+    h->row_subticks = 36;
+    h->tick_length = 4800000;
+    h->separation = 128;
+    h->play_flags = 0x41;
+    h->mode_flags = 0x11;
+    h->format_flags = 0x61 | 0x14;
+    h->offset_mode = 1;
+    h->order_count = 2;
+    h->last_table_channel = 15;
+    h->min_frequency = 0;
+    h->max_frequency = 0xFFFFFFFFu;
+    std::memset(h->volumes, 128, 16);
+    std::memset(h->pans, 64, 16);
+    std::memset(h->flags, 16, 16);
+    h->default_volumes = h->volumes;
+    h->default_pans = h->pans;
+    h->default_flags = h->flags;
+    h->orders = reinterpret_cast<uint16_t *>(hb + sizeof(MOD_SONG_HEADER));
+    h->orders[0] = 0;
+    h->orders[1] = MOD_ORDER_END;
+    route->template_count = 1;
+    route->templates = reinterpret_cast<MOD_HOOK_TEMPLATE *>(route + 1);
+    route->templates->type = 1;
+    song->header = h;
+    song->route_count = 1;
+    song->routes = route;
+    pool_commit(g_mod_pool);
+    g_mod_slots[slot] = song;
+    return 0;
+}
+
+void mod_free_new_song(int slot) {
+    mod_free_song(slot, g_mod_pool);
+}
