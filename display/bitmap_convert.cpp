@@ -85,6 +85,33 @@ int indexed_to_rgb(ZR_BITMAP *b, int bytes_out, const char *tag) {
     const uint8_t *pal = palette_of(b);
     const size_t row_bytes = static_cast<size_t>(zr_bit_row_bytes(b->bpp, b->width));
     uint8_t *o = out;
+    // Each index's output pixel, made once.
+    uint8_t table[256][4];
+    bool clear[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t *c = pal + i * 3;
+        clear[i] = i == b->transparent_index || magenta(c);
+        table[i][0] = c[0], table[i][1] = c[1], table[i][2] = c[2];
+        table[i][3] = clear[i] ? 0 : 255;
+    }
+    if (b->bpp == 8) {
+        const size_t n = static_cast<size_t>(b->width) * static_cast<size_t>(b->height);
+        bool any = false;
+        if (bytes_out == 4) {
+            for (size_t i = 0; i < n; ++i, o += 4) {
+                std::memcpy(o, table[b->pixels[i]], 4);
+                any |= clear[b->pixels[i]];
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i, o += 3) {
+                std::memcpy(o, table[b->pixels[i]], 3);
+                any |= clear[b->pixels[i]];
+            }
+        }
+        if (any) b->has_transparency = 1;
+        install(b, out, bytes_out * 8, true);
+        return 1;
+    }
     for (int y = 0; y < b->height; ++y) {
         const uint8_t *row = b->pixels + y * row_bytes;
         for (int x = 0; x < b->width; ++x, o += bytes_out) {
@@ -155,18 +182,24 @@ int indexed_to_16(ZR_BITMAP *b, bool key) {
     const uint8_t *pal = palette_of(b);
     uint16_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = zr_dsp_rgb_to_16(pal[i * 3], pal[i * 3 + 1], pal[i * 3 + 2]);
+    bool clear[256];
+    for (int i = 0; i < 256; ++i) {
+        clear[i] = i == b->transparent_index || (key && magenta(pal + i * 3));
+        if (clear[i] && key) table[i] = g_zr_dsp_state.color_key;
+    }
+    uint8_t bytes[256][2];  // each value as its two little-endian bytes
+    for (int i = 0; i < 256; ++i) {
+        bytes[i][0] = static_cast<uint8_t>(table[i]);
+        bytes[i][1] = static_cast<uint8_t>(table[i] >> 8);
+    }
     const size_t n = static_cast<size_t>(b->width) * static_cast<size_t>(b->height);
+    bool any = false;
     for (size_t i = 0; i < n; ++i) {
         uint8_t index = b->pixels[i];
-        uint16_t v = table[index];
-        bool transparent = index == b->transparent_index || (key && magenta(pal + index * 3));
-        if (transparent) {
-            b->has_transparency = 1;
-            if (key) v = g_zr_dsp_state.color_key;
-        }
-        out[2 * i] = static_cast<uint8_t>(v);
-        out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        std::memcpy(out + 2 * i, bytes[index], 2);
+        any |= clear[index];
     }
+    if (any) b->has_transparency = 1;
     install(b, out, 16, true);
     return 1;
 }

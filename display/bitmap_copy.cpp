@@ -115,7 +115,31 @@ void straight(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flag
     const size_t sp = static_cast<size_t>(src->width) * P, dp = static_cast<size_t>(dst->width) * P;
     const uint8_t *s = src->pixels + static_cast<size_t>(S.y) * sp + static_cast<size_t>(S.x) * P;
     uint8_t *d = dst->pixels + static_cast<size_t>(D.y) * dp + static_cast<size_t>(D.x) * P;
+    if (std::is_same_v<T, Opaque> && w == src->width && w == dst->width) {
+        std::memcpy(d, s, static_cast<size_t>(w) * static_cast<size_t>(h) * P);  // whole rows: one move
+        return;
+    }
     for (int r = 0; r < h; ++r, s += sp, d += dp) write_row<P, T>(d, s, w);
+}
+
+// Runs of one 8-bit scaled row: how many destination pixels each source pixel covers. Every
+// sampled row has the same runs, so they are found once per copy. Rows that reach their last
+// destination pixel may store short runs 8 bytes at a time (the runs after them write the extra
+// bytes again).
+int sample_row_runs(uint8_t *d, const uint8_t *s, const uint16_t *runs, int sw, int n) {
+    int written = 0;
+    for (int sx = 0; sx < sw && written < n; ++sx) {
+        const int run = runs[sx];
+        if (run == 0) continue;
+        if (run <= 8 && written + 8 <= n) {
+            uint64_t v = s[sx] * 0x0101010101010101ull;
+            std::memcpy(d + written, &v, 8);
+        } else {
+            std::memset(d + written, s[sx], static_cast<size_t>(run));
+        }
+        written += run;
+    }
+    return written;
 }
 
 template <int P, class T>
@@ -191,8 +215,11 @@ void doubled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags
 
 // Samples one source row of at most sw pixels into n destination pixels; returns how many
 // destination pixels it covered. Transparent members also keep the row in `line`.
+// `complete` tells that the row reaches its last destination pixel (it does unless the vertical
+// ratio serves both axes), so that short runs of 8-bit pixels may be stored 8 bytes at a time: the
+// bytes past a run are written again by the runs after it.
 template <int P, class T>
-int sample_row(uint8_t *d, uint8_t *line, const uint8_t *s, int sw, int n, int32_t xstep) {
+int sample_row(uint8_t *d, uint8_t *line, const uint8_t *s, int sw, int n, int32_t xstep, bool complete) {
     int32_t acc = 0;
     int written = 0;
     for (int sx = 0; sx < sw && written < n; ++sx, s += P) {
@@ -205,7 +232,12 @@ int sample_row(uint8_t *d, uint8_t *line, const uint8_t *s, int sw, int n, int32
         }
         if constexpr (std::is_same_v<T, Opaque>) {
             if constexpr (P == 1) {
-                std::memset(d + written, *s, static_cast<size_t>(run));
+                if (complete && run <= 8 && written + 8 <= n) {
+                    uint64_t v = *s * 0x0101010101010101ull;
+                    std::memcpy(d + written, &v, 8);
+                } else {
+                    std::memset(d + written, *s, static_cast<size_t>(run));
+                }
             } else {
                 for (int i = 0; i < run; ++i) Px<P>::copy(d + (written + i) * P, s);
             }
@@ -257,11 +289,32 @@ void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags)
     if (transparent && !scale_line_fits(D.w * P)) return;
     uint8_t *line = transparent ? g_zr_dsp_state.scale_line : nullptr;
     const bool scanlines = (flags & ZR_BIT_SCANLINES) != 0;
+    // Destination pixel j shows source pixel j x xstep / 65536.
+    const bool complete = (static_cast<int64_t>(D.w - 1) * xstep >> 16) < S.w;
 
     const size_t sp = static_cast<size_t>(src->width) * P, dp = static_cast<size_t>(dst->width) * P;
     const uint8_t *s0 = src->pixels + static_cast<size_t>(S.y) * sp + static_cast<size_t>(S.x) * P;
     uint8_t *d = dst->pixels + static_cast<size_t>(D.y) * dp + static_cast<size_t>(D.x) * P;
 
+    // 8-bit plain rows that complete use the runs found once.
+    uint16_t *runs = nullptr;
+    if (P == 1 && !transparent && complete && xstep >= 256) {
+        runs = static_cast<uint16_t *>(zr_mem_malloc(static_cast<size_t>(S.w) * sizeof(uint16_t)));
+        if (runs) {
+            int32_t acc = 0;
+            int written = 0;
+            for (int sx = 0; sx < S.w; ++sx) {
+                int run = 0;
+                acc -= 65536;
+                while (acc < 0 && written + run < D.w) {
+                    acc += xstep;
+                    ++run;
+                }
+                runs[sx] = static_cast<uint16_t>(run);
+                written += run;
+            }
+        }
+    }
     int out_row = 0;    // destination rows done, relative to D
     int held_row = -1;  // source row whose samples the last written row (or buffer) holds
     uint8_t *held = nullptr;
@@ -276,8 +329,13 @@ void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags)
                     write_row<P, T>(row, line, held_n);
                 else
                     std::memcpy(row, held, static_cast<size_t>(held_n) * P);
+            } else if (runs) {
+                held_n = sample_row_runs(row, s0 + static_cast<size_t>(sy) * sp, runs, S.w, D.w);
+                held_row = sy;
+                held = row;
             } else {
-                held_n = sample_row<P, T>(row, line, s0 + static_cast<size_t>(sy) * sp, S.w, D.w, xstep);
+                held_n =
+                    sample_row<P, T>(row, line, s0 + static_cast<size_t>(sy) * sp, S.w, D.w, xstep, complete);
                 held_row = sy;
                 held = row;
             }
@@ -304,6 +362,7 @@ void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags)
             acc += ystep;
         }
     }
+    if (runs) zr_mem_free(runs);
 }
 
 template <int P, class T>

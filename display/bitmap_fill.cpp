@@ -38,9 +38,12 @@ void fill_pixels(ZR_BITMAP *b, const Area &a, const uint8_t *value) {
     for (int r = 0; r < a.h; ++r, row += pitch) {
         if constexpr (P == 1) {
             std::memset(row, value[0], static_cast<size_t>(a.w));
-        } else {
+        } else if (r == 0) {
             uint8_t *p = row;
             for (int i = 0; i < a.w; ++i, p += P) std::memcpy(p, value, P);
+        } else {
+            // Every other row is a copy of the first.
+            std::memcpy(row, row - static_cast<size_t>(r) * pitch, static_cast<size_t>(a.w) * P);
         }
     }
 }

@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "display/zr_bit.h"
+#include "platform/headless/hl.h"
 #include "tools/writers/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    hl::clear_boxes();  // the messages of refused files would pile up in the headless back end
     // Pictures above a million pixels are legal but only cost time here.
     if (size >= 12) {
         long w = (data[8] | data[9] << 8) - (data[4] | data[5] << 8) + 1;

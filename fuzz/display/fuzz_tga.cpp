@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "display/zr_bit.h"
+#include "platform/headless/hl.h"
 #include "tools/writers/tga.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    hl::clear_boxes();  // the messages of refused files would pile up in the headless back end
     for (uint8_t options : {0, 1}) {
         ZR_BITMAP b;
         if (zr_bit_read_tga(&b, data, size, "fuzz.tga", options)) zr_bit_free(&b);

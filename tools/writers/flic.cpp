@@ -54,11 +54,12 @@ std::vector<uint8_t> flic_write(const FlicFile &f) {
 }
 
 std::vector<uint8_t> flic_color(int first, int count, const uint8_t *rgb) {
-    std::vector<uint8_t> out;
-    put16(out, 1);
-    out.push_back(static_cast<uint8_t>(first));
-    out.push_back(static_cast<uint8_t>(count == 256 ? 0 : count));
-    out.insert(out.end(), rgb, rgb + count * 3);
+    const size_t n = static_cast<size_t>(count) * 3;
+    std::vector<uint8_t> out(4 + n, 0);
+    out[0] = 1;  // one packet
+    out[2] = static_cast<uint8_t>(first);
+    out[3] = static_cast<uint8_t>(count == 256 ? 0 : count);
+    for (size_t i = 0; i < n; ++i) out[4 + i] = rgb[i];
     return out;
 }
 
@@ -143,6 +144,64 @@ std::vector<uint8_t> flic_delta_flc(int width, int height, const uint8_t *before
     }
     out[0] = static_cast<uint8_t>(lines);
     out[1] = static_cast<uint8_t>(lines >> 8);
+    return out;
+}
+
+std::vector<uint8_t> flic_delta_fli(int width, int height, const uint8_t *before, const uint8_t *after) {
+    auto row_changed = [&](int y) {
+        size_t at = static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x)
+            if (before[at + x] != after[at + x]) return true;
+        return false;
+    };
+    int first = 0, last = height - 1;
+    while (first < height && !row_changed(first)) ++first;
+    while (last > first && !row_changed(last)) --last;
+    std::vector<uint8_t> out;
+    if (first == height) {  // nothing changed: one line without packets
+        put16(out, 0);
+        put16(out, 1);
+        out.push_back(0);
+        return out;
+    }
+    put16(out, static_cast<uint32_t>(first));
+    put16(out, static_cast<uint32_t>(last - first + 1));
+    for (int y = first; y <= last; ++y) {
+        const uint8_t *a = before + static_cast<size_t>(y) * static_cast<size_t>(width);
+        const uint8_t *b = after + static_cast<size_t>(y) * static_cast<size_t>(width);
+        size_t count_at = out.size();
+        out.push_back(0);
+        int packets = 0, x = 0, at = 0;
+        while (x < width) {
+            if (a[x] == b[x]) {
+                ++x;
+                continue;
+            }
+            int skip = x - at;
+            while (skip > 255) {  // a packet of no bytes carries the rest of a long skip
+                out.push_back(255);
+                out.push_back(0);
+                ++packets;
+                skip -= 255;
+            }
+            int run = 1;
+            while (x + run < width && run < 127 && b[x + run] == b[x]) ++run;
+            out.push_back(static_cast<uint8_t>(skip));
+            if (run >= 3) {
+                out.push_back(static_cast<uint8_t>(-run));
+                out.push_back(b[x]);
+            } else {
+                run = 0;
+                while (x + run < width && run < 127 && a[x + run] != b[x + run]) ++run;
+                out.push_back(static_cast<uint8_t>(run));
+                out.insert(out.end(), b + x, b + x + run);
+            }
+            ++packets;
+            x += run;
+            at = x;
+        }
+        out[count_at] = static_cast<uint8_t>(packets);
+    }
     return out;
 }
 
