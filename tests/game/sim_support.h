@@ -133,8 +133,8 @@ class SimTest : public ::testing::Test {
     void SetUp() override { SetUpWith({}); }
 
     void SetUpWith(const std::vector<std::string> &levels, bool world = true) {
-        ZR_MEM_CONFIG config{0, 16 << 20};
-        ASSERT_EQ(zr_mem_init(&config), 1);
+        mem_config_ = ZR_MEM_CONFIG{0, 16 << 20};  // the heap keeps the pointer
+        ASSERT_EQ(zr_mem_init(&mem_config_), 1);
         baseline_ = zr_mem_get_allocated();
         g_messages.clear();
         g_sounds.clear();
@@ -240,6 +240,7 @@ class SimTest : public ::testing::Test {
         g_formation.mother_ships_left = 0;
     }
 
+    ZR_MEM_CONFIG mem_config_{};
     std::vector<uint8_t> screen_;
     int32_t baseline_ = 0;
 };
