@@ -88,7 +88,8 @@ TEST_F(SimTest, RecordedGameReplaysTickForTick) {
     g_flags.attract_mode = 1;
     g_flags.particles_on = 1;
     g_level_state.level = 7;
-    ASSERT_EQ(read_demo_file("level\\level01.dem"), 1) << (gs::g_messages.empty() ? "" : gs::g_messages.back());
+    ASSERT_EQ(read_demo_file("level\\level01.dem"), 1)
+        << (gs::g_messages.empty() ? "" : gs::g_messages.back());
     EXPECT_EQ(g_level_state.level, 1);
     EXPECT_EQ(g_demo.movement_count, recorded_moves);
     ASSERT_EQ(g_demo.random_count, static_cast<int>(values.size()));
@@ -129,8 +130,10 @@ TEST_F(SimTest, DemoFilesThatCannotBeReplayedAreRefused) {
         {"level past the table", demo_file_bytes(2, moves, 3, rands, 2),
          "Wrong level number in the demo file: 2"},
         {"negative moves", demo_file_bytes(1, moves, -1, rands, 2), "Wrong step counts in the demo file"},
-        {"too many moves", demo_file_bytes(1, nullptr, 20001, nullptr, 0), "Wrong step counts in the demo file"},
-        {"too many values", demo_file_bytes(1, nullptr, 0, nullptr, 10001), "Wrong step counts in the demo file"},
+        {"too many moves", demo_file_bytes(1, nullptr, 20001, nullptr, 0),
+         "Wrong step counts in the demo file"},
+        {"too many values", demo_file_bytes(1, nullptr, 0, nullptr, 10001),
+         "Wrong step counts in the demo file"},
         {"truncated", truncated, "The demo file is shorter than its step counts"},
         {"negative value", demo_file_bytes(1, moves, 3, std::vector<int32_t>{5, -7}.data(), 2),
          "Wrong random value in the demo file"},
