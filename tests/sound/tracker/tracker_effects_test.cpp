@@ -175,3 +175,62 @@ TEST(VolumeEffects, AKeyedOffVoiceFadesInsteadOfClickingEvenWithoutInterpolation
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VolumeEffects, ChannelSongAndGlobalVolumesScaleTheLevel) {
+    struct Case {
+        const char *what;
+        uint16_t version;
+        char letter;
+        uint8_t info;
+        int tick;          // tick whose level is read
+        double level;      // relative to the same note without the command
+        int note_row = 0;  // the global volume of types 1 and 2 applies to notes that follow
+    };
+    const Case cases[] = {
+        {"M: channel volume", 0x1400, 'M', 0x20, 1, 0.5},
+        {"M is ignored before type 3", 0x1320, 'M', 0x20, 1, 1.0},
+        {"N: channel volume slide down", 0x1400, 'N', 0x04, 4, (128 - 4 * 8) / 128.0},
+        {"V: song volume in type 3", 0x1400, 'V', 0x40, 1, 0.5},
+        {"V: global volume in type 2", 0x1320, 'V', 0x20, 7, 0.5, 1},
+        {"V above 64 is ignored in type 2", 0x1320, 'V', 0x41, 7, 1.0, 1},
+        {"W: song volume slide down", 0x1400, 'W', 0x08, 3, (128 - 3 * 8) / 128.0},
+    };
+    for (const Case &c : cases) {
+        double levels[2];
+        for (int with = 0; with < 2; ++with) {
+            S3mSong s = basic_song();
+            s.version = c.version;
+            s.instruments.push_back(dc_instrument());
+            s.patterns[0].rows[c.note_row].push_back(note(0, 60));
+            if (with) s.patterns[0].rows[0].push_back(cmd(0, c.letter, c.info));
+            std::vector<double> x = render_slow(s, 12, 0);
+            levels[with] = tick_level(x, c.tick);
+        }
+        EXPECT_NEAR(levels[1] / levels[0], c.level, 0.02) << c.what;
+    }
+}
+
+TEST(VolumeEffects, TremoloSwingsTheLevelBySineTimesDepth) {
+    S3mSong s = basic_song();
+    s.instruments.push_back(dc_instrument());
+    s.patterns[0].rows[0].push_back(with_cmd(note(0, 60, 1, 32), 'R', 0x8F));
+    std::vector<double> x = render_slow(s, 6, 0);
+    double base = tick_level(x, 0);  // position 0: no offset
+    double swing = 255.0 * 15 / 64;  // sine peak x depth >> 6, on the 0..128 volume scale
+    EXPECT_NEAR(tick_level(x, 2) / base, (64 + std::floor(swing)) / 64, 0.03);  // position 16
+    EXPECT_NEAR(tick_level(x, 4) / base, 1.0, 0.03);                            // position 32
+}
+
+TEST(PitchEffects, FineVibratoSwingsAQuarterAsFar) {
+    double swing[2];
+    for (int fine = 0; fine < 2; ++fine) {
+        std::vector<double> x = render_slow(sine_row(with_cmd(note(0, 60), fine ? 'U' : 'H', 0x8F)), 6);
+        double p0 = std::floor(3665166336.0 / (22050.0 * 256));
+        swing[fine] = 3665166336.0 / (tick_pitch(x, 2) * 256 * 64) - p0;
+    }
+    EXPECT_NEAR(swing[1] / swing[0], 0.25, 0.03);
+}
+
+}  // namespace
