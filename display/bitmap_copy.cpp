@@ -122,24 +122,20 @@ void straight(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flag
     for (int r = 0; r < h; ++r, s += sp, d += dp) write_row<P, T>(d, s, w);
 }
 
-// Runs of one 8-bit scaled row: how many destination pixels each source pixel covers. Every
-// sampled row has the same runs, so they are found once per copy. Rows that reach their last
-// destination pixel may store short runs 8 bytes at a time (the runs after them write the extra
-// bytes again).
-int sample_row_runs(uint8_t *d, const uint8_t *s, const uint16_t *runs, int sw, int n) {
-    int written = 0;
-    for (int sx = 0; sx < sw && written < n; ++sx) {
-        const int run = runs[sx];
-        if (run == 0) continue;
-        if (run <= 8 && written + 8 <= n) {
-            uint64_t v = s[sx] * 0x0101010101010101ull;
-            std::memcpy(d + written, &v, 8);
-        } else {
-            std::memset(d + written, s[sx], static_cast<size_t>(run));
-        }
-        written += run;
+// One enlarged 8-bit row from the start column of each source pixel's run, found once per copy
+// (every sampled row has the same runs). The first `fast` runs are at most 8 pixels long and start
+// at least 8 pixels before the row's end: each is stored as 8 equal bytes, and the runs after it
+// write the extra bytes again. The rest are filled to the next start (the last to the row's end).
+int sample_row_starts(uint8_t *d, const uint8_t *s, const uint16_t *starts, int used, int fast, int n) {
+    for (int sx = 0; sx < fast; ++sx) {
+        uint64_t v = s[sx] * 0x0101010101010101ull;
+        std::memcpy(d + starts[sx], &v, 8);
     }
-    return written;
+    for (int sx = fast; sx < used; ++sx) {
+        int end = sx + 1 < used ? starts[sx + 1] : n;
+        std::memset(d + starts[sx], s[sx], static_cast<size_t>(end - starts[sx]));
+    }
+    return n;
 }
 
 template <int P, class T>
@@ -296,23 +292,28 @@ void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags)
     const uint8_t *s0 = src->pixels + static_cast<size_t>(S.y) * sp + static_cast<size_t>(S.x) * P;
     uint8_t *d = dst->pixels + static_cast<size_t>(D.y) * dp + static_cast<size_t>(D.x) * P;
 
-    // 8-bit plain rows that complete use the runs found once.
-    uint16_t *runs = nullptr;
-    if (P == 1 && !transparent && complete && xstep >= 256) {
-        runs = static_cast<uint16_t *>(zr_mem_malloc(static_cast<size_t>(S.w) * sizeof(uint16_t)));
-        if (runs) {
+    // Enlarged 8-bit plain rows that complete use the runs found once.
+    uint16_t *starts = nullptr;
+    int used = 0, fast = 0;
+    if (P == 1 && !transparent && complete && xstep <= 65536 && xstep >= 8192) {
+        starts = static_cast<uint16_t *>(zr_mem_malloc(static_cast<size_t>(S.w) * sizeof(uint16_t)));
+        if (starts) {
             int32_t acc = 0;
             int written = 0;
-            for (int sx = 0; sx < S.w; ++sx) {
+            fast = -1;
+            for (int sx = 0; sx < S.w && written < D.w; ++sx) {
                 int run = 0;
                 acc -= 65536;
                 while (acc < 0 && written + run < D.w) {
                     acc += xstep;
                     ++run;
                 }
-                runs[sx] = static_cast<uint16_t>(run);
+                starts[sx] = static_cast<uint16_t>(written);
+                if (fast < 0 && (run > 8 || written + 8 > D.w)) fast = sx;
                 written += run;
+                used = sx + 1;
             }
+            if (fast < 0) fast = used;
         }
     }
     int out_row = 0;    // destination rows done, relative to D
@@ -329,8 +330,8 @@ void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags)
                     write_row<P, T>(row, line, held_n);
                 else
                     std::memcpy(row, held, static_cast<size_t>(held_n) * P);
-            } else if (runs) {
-                held_n = sample_row_runs(row, s0 + static_cast<size_t>(sy) * sp, runs, S.w, D.w);
+            } else if (starts) {
+                held_n = sample_row_starts(row, s0 + static_cast<size_t>(sy) * sp, starts, used, fast, D.w);
                 held_row = sy;
                 held = row;
             } else {
@@ -362,7 +363,7 @@ void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags)
             acc += ystep;
         }
     }
-    if (runs) zr_mem_free(runs);
+    if (starts) zr_mem_free(starts);
 }
 
 template <int P, class T>
