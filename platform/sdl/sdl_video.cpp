@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/pl_sdl_display.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
 #include "platform/video_memory.h"
@@ -115,9 +116,23 @@ class SdlVideo final : public MemoryVideo {
             d.y = (oh - d.h) / 2;
         }
         SDL_RenderCopy(r, texture_, nullptr, &d);
+        if (capture_ && ow > 0 && oh > 0) {
+            captured_.assign(static_cast<std::size_t>(ow) * oh, 0);
+            if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, captured_.data(), ow * 4) == 0) {
+                captured_w_ = ow;
+                captured_h_ = oh;
+                capture_ = false;
+            }
+        }
         SDL_RenderPresent(r);
     }
 
+  public:
+    bool capture_ = false;
+    std::vector<std::uint32_t> captured_;
+    int captured_w_ = 0, captured_h_ = 0;
+
+  private:
     static void convert(const FrameView &f, std::uint8_t *dst, int pitch) {
         std::uint32_t table[256];
         if (f.bpp == 8)
@@ -184,6 +199,20 @@ void sdl_video_focus_lost(Wnd w) {
 
 void sdl_video_repaint(Wnd w) {
     service().repaint(w);
+}
+
+void sdl_capture_next() {
+    service().capture_ = true;
+    service().captured_w_ = service().captured_h_ = 0;
+}
+
+bool sdl_captured(std::vector<std::uint32_t> *pixels, int *width, int *height) {
+    SdlVideo &v = service();
+    if (v.captured_w_ <= 0) return false;
+    if (pixels) *pixels = v.captured_;
+    if (width) *width = v.captured_w_;
+    if (height) *height = v.captured_h_;
+    return true;
 }
 
 }  // namespace pl

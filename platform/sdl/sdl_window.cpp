@@ -260,6 +260,7 @@ class SdlWindow final : public WindowService {
             apply_geometry(*w);
             SDL_ShowWindow(w->window);
             w->echo_until = SDL_GetTicks() + kEchoMs;
+            learn_frame(*w);
         }
         if (cmd == sw::minimize || cmd == sw::showminimized) SDL_MinimizeWindow(w->window);
         if (cmd == sw::restore && w->iconic) SDL_RestoreWindow(w->window);
@@ -489,6 +490,23 @@ class SdlWindow final : public WindowService {
                     outer.bottom - frame_.bottom};
     }
 
+    // The window manager's frame is known once a framed window is on the screen; each outer
+    // rectangle keeps its place and grows around its client area.
+    void learn_frame(WndRec &w) {
+        if (frame_known_ || !w.window || (w.style & ws::popup)) return;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(w.window, &top, &left, &bottom, &right) != 0) return;
+        if (!(top | left | bottom | right)) return;
+        frame_known_ = true;
+        frame_ = Rect{left, top, right, bottom};
+        for (WndRec &r : wnds_) {
+            if (!r.alive || (r.style & ws::popup)) continue;
+            r.outer.right += left + right;
+            r.outer.bottom += top + bottom;
+            apply_geometry(r);
+        }
+    }
+
     void apply_geometry(WndRec &w) {
         if (!w.window || w.fullscreen) return;
         Rect c = client_of(w.outer, w.style, w.menu.v != 0);
@@ -605,6 +623,7 @@ class SdlWindow final : public WindowService {
                 break;
             case SDL_WINDOWEVENT_MOVED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                learn_frame(*w);
                 if (w->fullscreen || SDL_TICKS_PASSED(w->echo_until, SDL_GetTicks()) == SDL_FALSE) {
                     if (!w->fullscreen) {
                         // Our own change echoing back, unless the window manager moved it anyway.
@@ -621,6 +640,7 @@ class SdlWindow final : public WindowService {
                 user_geometry(wnd, *w);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
+                learn_frame(*w);
                 w->invalid = true;
                 sdl_video_repaint(wnd);
                 break;
@@ -694,6 +714,7 @@ class SdlWindow final : public WindowService {
     bool quit_ = false;
     int quit_code_ = 0;
     Rect frame_{0, 0, 0, 0};  // left, top, right, bottom thickness of the window manager's frame
+    bool frame_known_ = false;
     Wnd sizing_;
     Uint32 last_size_event_ = 0;
     int lock_fd_ = -1, listen_fd_ = -1;

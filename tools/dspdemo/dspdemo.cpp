@@ -1,0 +1,209 @@
+// Display demonstration: opens the display as the game will (design size 320 x 200, an 8-bit
+// virtual screen), loads a palette and a picture (made here when the data files are missing) and
+// presents frames at 100 Hz from the periodic timer. Window resizing, F4 and Alt+Enter, F9 for a
+// screenshot and closing the window all go through the display module.
+//
+//   zr_dspdemo [--frames N] [--shot] [--fullscreen]
+//     --frames N    ends by itself after N frames
+//     --shot        takes a screenshot before it ends
+//     --fullscreen  switches to fullscreen once the first frame is shown
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/zr_dsp.h"
+#include "display/zr_dsp_state.h"
+#include "foundation/zr_io.h"
+#include "platform/pl_sdl.h"
+#include "platform/pl_sdl_display.h"
+
+namespace {
+
+std::atomic<int> g_pending{0};
+int32_t g_active = 0, g_ready = 0, g_fullscreen = 0, g_lowres = 0, g_hires = 0;
+unsigned g_timer = 0;
+bool g_closing = false;
+
+ZR_WINDOW_SIZE g_sizes[] = {
+    {320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {800, 600, 0}, {1024, 768, 0}, {0, 0, 0}};
+ZR_DSP_APP g_app{};
+ZR_DSP_PARAMS g_params{};
+ZR_VIDEO_MODE g_mode{};
+ZR_BITMAP g_screen{};
+ZR_BITMAP g_picture{};
+ZR_PALETTE *g_palette = nullptr;
+
+void on_tick(std::uint32_t, void *) {
+    if (g_active && g_ready) g_pending.fetch_add(1);
+}
+
+pl::LResult demo_window(pl::Wnd w, uint32_t m, pl::WParam wp, pl::LParam lp) {
+    if (m == pl::msg::close && !g_closing) {
+        g_closing = true;
+        zr_timer_stop(&g_timer);
+        g_pending = 0;
+        zr_dsp_shutdown();
+    }
+    // After the user has moved or sized the window the demo goes on at once (the game waits for a
+    // click, as it always did).
+    if (m == pl::msg::exitsizemove) pl::win().post_message(w, pl::msg::lbuttondown, 0, 0);
+    return zr_dsp_wndproc(w, m, wp, lp);
+}
+
+// A palette of four ramps and a picture of rings and bars: what the demo shows without data files.
+ZR_PALETTE *made_palette() {
+    ZR_PALETTE *p = zr_pal_alloc(nullptr);
+    if (!p) return nullptr;
+    for (int i = 0; i < 256; i++) {
+        int k = i & 63;
+        uint8_t v = static_cast<uint8_t>(k * 4 + k / 16);
+        uint8_t *c = &p->colors[3 * i];
+        switch (i >> 6) {
+            case 0:
+                c[0] = v, c[1] = v / 4, c[2] = 0;
+                break;
+            case 1:
+                c[0] = 255 - v / 2, c[1] = v, c[2] = v / 3;
+                break;
+            case 2:
+                c[0] = 0, c[1] = 255 - v / 2, c[2] = v;
+                break;
+            default:
+                c[0] = v, c[1] = v, c[2] = 255;
+                break;
+        }
+    }
+    return p;
+}
+
+bool made_picture(ZR_BITMAP *b) {
+    ZR_BIT_RECT r{0, 0, 320, 200};
+    if (!zr_bit_alloc(b, &r, 8)) return false;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) {
+            double dx = x - 160, dy = (y - 100) * 1.2;
+            int ring = static_cast<int>(std::sqrt(dx * dx + dy * dy) / 3);
+            int v = (ring + (x / 40 + y / 25) * 16) & 255;
+            if (y > 180) v = x * 256 / 320;  // a ramp of every colour along the bottom
+            b->pixels[y * 320 + x] = static_cast<uint8_t>(v);
+        }
+    return true;
+}
+
+// The picture scaled to the virtual screen, a bar moving across it and cycling colours.
+void draw_frame(int frame) {
+    ZR_BITMAP &s = g_screen;
+    if (!s.pixels || s.width <= 0 || s.height <= 0) return;
+    const ZR_BITMAP &p = g_picture;
+    int bar = (frame * 2) % (s.width + 40) - 40;
+    for (int y = 0; y < s.height; y++) {
+        const uint8_t *src = p.pixels + (y * p.height / s.height) * p.width;
+        uint8_t *dst = s.pixels + y * s.width;
+        for (int x = 0; x < s.width; x++) {
+            uint8_t v = src[x * p.width / s.width];
+            if (x >= bar && x < bar + 40) v = static_cast<uint8_t>(192 + ((x - bar) + frame) % 64);
+            dst[x] = v;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    long frames = -1;
+    bool shot = false, go_fullscreen = false;
+    for (int i = 1; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::strtol(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--shot"))
+            shot = true;
+        else if (!std::strcmp(argv[i], "--fullscreen"))
+            go_fullscreen = true;
+    }
+    pl::install_sdl();
+    pl::install_sdl_display();
+
+    static char ini_name[] = "dspdemo.ini";
+    static ZR_FILE_CONFIG files{0, nullptr, ini_name};
+    zr_io_init(&files);
+
+    g_app.class_name = "ZRVANTO";
+    g_app.title = "zrvanto display demo";
+    g_app.menu_name = "ZRVANTO";
+    g_app.window_sizes = g_sizes;
+    g_app.x = g_app.y = -1;
+    g_app.design_width = 320;
+    g_app.design_height = 200;
+    g_app.min_width = 320;
+    g_app.min_height = 200;
+    g_app.display_menu_pos = 1;
+    g_app.resolution_menu_pos = 7;
+    g_app.out_active = &g_active;
+    g_app.out_ready = &g_ready;
+    g_app.out_fullscreen = &g_fullscreen;
+    g_app.out_lowres = &g_lowres;
+    g_app.out_hires = &g_hires;
+    g_app.show_command = pl::sw::show;
+    g_app.window_proc = demo_window;
+    if (!zr_dsp_init(&g_app)) {
+        std::fprintf(stderr, "zr_dspdemo: the display could not start (or another instance runs)\n");
+        return 1;
+    }
+    g_params.mode_info = &g_mode;
+    g_params.screen = &g_screen;
+    g_params.depth = 8;
+    if (!zr_dsp_open(&g_params)) {
+        std::fprintf(stderr, "zr_dspdemo: no video mode could be applied\n");
+        zr_dsp_shutdown();
+        return 1;
+    }
+    g_palette = zr_pal_load("DATA\\GAME.PAL");
+    if (!g_palette) g_palette = made_palette();
+    if (!zr_bit_load(&g_picture, "DATA\\TITLE.PCX", 0) || g_picture.bpp != 8) {
+        zr_bit_free(&g_picture);
+        if (!made_picture(&g_picture)) return 1;
+    }
+    zr_pal_use(g_palette);
+    g_timer = zr_timer_start(on_tick, 10);
+    if (!g_timer) return 1;
+    zr_dsp_splashoff();  // shows the main window
+    zr_dsp_set_active(1);
+
+    int result = 0;
+    long shown = 0;
+    int frame = 0;
+    for (;;) {
+        pl::Msg m;
+        if (pl::win().peek_message(&m, true)) {
+            if (m.msg == pl::msg::quit) {
+                result = static_cast<int>(m.wp);
+                break;
+            }
+            pl::win().dispatch_message(m);
+            continue;
+        }
+        if (!(g_active && g_ready && g_pending.load() > 0)) {
+            pl::sleep_ms(1);
+            continue;
+        }
+        int ticks = std::min(g_pending.exchange(0), 20);
+        frame += ticks;
+        draw_frame(frame);
+        zr_dsp_put_bitmap(&g_screen, 0);
+        zr_dsp_show();
+        shown++;
+        if (go_fullscreen && shown == 1)
+            pl::win().post_message(g_zr_dsp_window, pl::msg::syskeyup, pl::vk::return_, 0);
+        if (frames >= 0 && shown >= frames) {
+            if (shot) zr_dsp_snapshot();
+            pl::win().post_message(g_zr_dsp_window, pl::msg::close, 0, 0);
+            frames = -1;
+        }
+    }
+    zr_bit_free(&g_picture);
+    zr_pal_free(g_palette);
+    zr_io_deinit();
+    return result;
+}
