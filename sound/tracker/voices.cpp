@@ -331,7 +331,7 @@ int mod_add_channel_effect(uint32_t code) {
 }
 
 void mod_note_on(uint32_t ch, int flag) {
-    if (ch >= channel_count.laid) return;
+    if (ch >= channel_count.laid || !voice_count.laid) return;
     chan_note[ch] = ev_note;
     int sample = -1;
     bool direct = false;

@@ -247,3 +247,57 @@ TEST(Levels, PanSplitsLeftAndRightInProportion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayOrder, EdgeCasesOfTheOrderList) {
+    // Only skip markers: the sequencer stops at once.
+    {
+        S3mSong s = one_row_patterns(2);
+        s.orders = {0xFE, 0xFE};
+        Player p;
+        ASSERT_TRUE(p.load(s));
+        p.start();
+        p.render_bytes(4410);
+        MOD_STATUS_RECORD st;
+        mod_get_status(&st);
+        EXPECT_EQ(st.seq_flags & MOD_SEQ_RUNNING, 0);
+    }
+    // B and C on one row (two channels): the row of C in the order entry of B.
+    {
+        S3mSong s = basic_song(2);
+        s.instruments.push_back(sine_instrument());
+        s.patterns.resize(3);
+        s.orders = {0, 1, 2};
+        s.patterns[0].rows[0].push_back(with_cmd(note(0, 50), 'B', 2));
+        s.patterns[0].rows[0].push_back(cmd(1, 'C', 0x03));
+        for (int r = 0; r < 6; ++r) s.patterns[2].rows[r].push_back(note(0, 56 + r));
+        s.patterns[1].rows[0].push_back(note(0, 70));
+        EXPECT_EQ(played_notes(s, 3), (std::vector<int>{50, 59, 60}));
+    }
+    // A break to a row beyond the pattern plays one empty row, then the next entry.
+    {
+        S3mSong s = one_row_patterns(3);
+        s.orders = {0, 1, 2};
+        s.patterns[0].rows[0][0] = with_cmd(note(0, 48), 'C', 0x70);
+        EXPECT_EQ(played_notes(s, 3), (std::vector<int>{48, 48, 52}));
+    }
+}
+
+TEST(Timing, AZeroNoteDelayNeverPlaysInOldModulesAndWaitsATickInNewOnes) {
+    for (uint16_t version : {0x1320, 0x1400}) {
+        S3mSong s = click_song(1);
+        s.version = version;
+        s.patterns[0].rows[0][0] = with_cmd(s.patterns[0].rows[0][0], 'S', 0xD0);
+        s.patterns[0].rows[2].push_back(note(0, 60));
+        std::vector<size_t> on = click_onsets(s, 0.4);
+        ASSERT_FALSE(on.empty());
+        if (version < 0x1400) {
+            EXPECT_NEAR(static_cast<double>(on[0]), 2 * kRow, 400);  // only row 2's click
+        } else {
+            EXPECT_NEAR(static_cast<double>(on[0]), kRow / 6, 400);
+        }
+    }
+}
+
+}  // namespace
