@@ -301,3 +301,44 @@ TEST(Timing, AZeroNoteDelayNeverPlaysInOldModulesAndWaitsATickInNewOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Mixer, AVolumeChangeRampsOverRateOver735Frames) {
+    S3mSong s = basic_song();
+    s.instruments.push_back(dc_instrument());
+    s.patterns[0].rows[0].push_back(note(0, 60, 1, 0));
+    S3mCell v;
+    v.volume = 64;
+    s.patterns[0].rows[1].push_back(v);
+    Player p;
+    ASSERT_TRUE(p.load(s));
+    p.start(0);
+    std::vector<double> x = p.render_mono_sum(0.3);
+    double full = x.back();
+    ASSERT_GT(full, 1000);
+    size_t low = 0, high = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (!low && x[i] > 0.1 * full) low = i;
+        if (!high && x[i] > 0.9 * full) high = i;
+    }
+    EXPECT_NEAR(static_cast<double>(high - low), 0.8 * 44100 / 735, 3);
+}
+
+TEST(Mixer, TwoVoicesOnOneBusSumEvenWhenTheFirstEndsMidChunk) {
+    S3mSong s = basic_song(2);
+    s.instruments.push_back(click_instrument());
+    s.instruments.push_back(dc_instrument(50));
+    s.patterns[0].rows[0].push_back(note(0, 60, 1));
+    s.patterns[0].rows[0].push_back(note(1, 60, 2));
+    Player p;
+    ASSERT_TRUE(p.load(s));
+    p.start(0);
+    std::vector<double> x = p.render_mono_sum(0.05);
+    double dc = x[1000];
+    EXPECT_GT(dc, 500);
+    EXPECT_NEAR(x[20], dc * 3, dc * 0.05);  // click at 100 plus level 50
+    for (size_t i = 44; i < x.size(); ++i) ASSERT_NEAR(x[i], dc, 1) << i;
+}
+
+}  // namespace
