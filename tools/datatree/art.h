@@ -99,6 +99,11 @@ extern const char *const kShowLevel;    // the level of the timed background sho
 }  // namespace dt
 
 namespace dt {
+// Pictures of the sprite set, for the animations.
+Canvas planet_picture(int set, int k);
+Canvas fighter_picture(double roll);
+Canvas mothership_picture(int phase);
+Canvas title_picture();
 // A space scene: a starfield over nebula clouds, with a distant sun for some variants.
 Canvas space_picture(int variant, int width, int height);
 }  // namespace dt

@@ -1,5 +1,6 @@
 #include "tools/datatree/datatree.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +22,31 @@ const std::vector<uint8_t> *DataTree::get(const std::string &name) const {
 
 namespace {
 
-std::filesystem::path disk_path(const std::string &root, const std::string &name) {
-    std::string rel = name;
-    for (char &c : rel)
-        if (c == '\\') c = '/';
-    return std::filesystem::path(root) / rel;
-}
+// Folders on disk take the first spelling any name gives them, so that "SND\\A.WAV" and
+// "snd\\b.wav" land in one folder that the program's case-blind lookup finds for both.
+struct FolderNames {
+    std::map<std::string, std::string> spelling;  // upper-case folder path -> folder path on disk
+
+    std::filesystem::path disk_path(const std::string &root, const std::string &name) {
+        std::string rel, upper;
+        size_t start = 0;
+        for (;;) {
+            size_t cut = name.find('\\', start);
+            std::string part = name.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+            if (cut == std::string::npos) {
+                rel += part;
+                break;
+            }
+            std::string part_upper = part;
+            for (char &c : part_upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            upper += part_upper + "/";
+            auto it = spelling.try_emplace(upper, rel + part + "/").first;
+            rel = it->second;
+            start = cut + 1;
+        }
+        return std::filesystem::path(root) / rel;
+    }
+};
 
 bool write_file(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) {
     std::error_code ec;
@@ -45,9 +65,13 @@ bool write_file(const std::filesystem::path &path, const std::vector<uint8_t> &b
 
 bool dt_write(const DataTree &tree, const std::string &root) {
     std::vector<writers::ResourceEntry> entries;
+    FolderNames folders;
     uint8_t key = 0x5A;
     for (const auto &[name, file] : tree.files) {
-        if (!write_file(disk_path(root, name), file.bytes)) return false;
+        std::filesystem::path path = folders.disk_path(root, name);
+        std::error_code ec;
+        if (!(file.keep_existing && std::filesystem::exists(path, ec)) && !write_file(path, file.bytes))
+            return false;
         if (file.packed) {
             writers::ResourceEntry e;
             e.name = name;
@@ -60,5 +84,6 @@ bool dt_write(const DataTree &tree, const std::string &root) {
     if (entries.empty()) return true;
     writers::ResourceOptions options;
     options.toc_key = 0xA7;
-    return write_file(disk_path(root, "RESOURCE.DAT"), writers::resource_write(entries, options));
+    return write_file(std::filesystem::path(root) / "RESOURCE.DAT",
+                      writers::resource_write(entries, options));
 }

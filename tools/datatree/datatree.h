@@ -11,7 +11,8 @@
 struct DataTree {
     struct File {
         std::vector<uint8_t> bytes;
-        bool packed = false;  // also stored in RESOURCE.DAT
+        bool packed = false;         // also stored in RESOURCE.DAT
+        bool keep_existing = false;  // a file the program updates: written only when missing
     };
     // Names are the program's own, Windows style ("DATA\\TEXTS.TXT"); the tree on disk uses the
     // same spelling with '/' separators.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "tools/datatree/art.h"
 #include "tools/datatree/datatree.h"
@@ -64,13 +65,9 @@ std::vector<uint8_t> build_palette() {
     return p;
 }
 
-// Nearest visible colour, cached by 6 bits per channel.
-struct NearestCache {
-    std::vector<int16_t> slot = std::vector<int16_t>(1 << 18, -1);
-};
-
-NearestCache &cache() {
-    static NearestCache c;
+// Nearest visible colours found so far, by RGB value.
+std::unordered_map<uint32_t, uint8_t> &cache() {
+    static std::unordered_map<uint32_t, uint8_t> c;
     return c;
 }
 
@@ -93,15 +90,14 @@ uint8_t nearest(int r, int g, int b) {
     r = std::clamp(r, 0, 255);
     g = std::clamp(g, 0, 255);
     b = std::clamp(b, 0, 255);
-    int key = (r >> 2) << 12 | (g >> 2) << 6 | (b >> 2);
-    int16_t &hit = cache().slot[key];
-    if (hit >= 0) return static_cast<uint8_t>(hit);
+    uint32_t key = (uint32_t)r << 16 | (uint32_t)g << 8 | (uint32_t)b;
+    auto hit = cache().find(key);
+    if (hit != cache().end()) return hit->second;
     const std::vector<uint8_t> &p = palette_rgb();
-    int qr = (r & ~3) + 2, qg = (g & ~3) + 2, qb = (b & ~3) + 2;
     int best = kFirstVisible;
     long best_d = 1L << 40;
     for (int i = kFirstVisible; i <= kLastVisible; ++i) {
-        long dr = p[i * 3] - qr, dg = p[i * 3 + 1] - qg, db = p[i * 3 + 2] - qb;
+        long dr = p[i * 3] - r, dg = p[i * 3 + 1] - g, db = p[i * 3 + 2] - b;
         // Weighted towards green as the eye is.
         long d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
         if (d < best_d) {
@@ -109,7 +105,7 @@ uint8_t nearest(int r, int g, int b) {
             best = i;
         }
     }
-    hit = static_cast<int16_t>(best);
+    cache()[key] = static_cast<uint8_t>(best);
     return static_cast<uint8_t>(best);
 }
 

@@ -420,6 +420,19 @@ Canvas logo() {
 
 }  // namespace
 
+Canvas planet_picture(int set, int k) {
+    return planet(set, k);
+}
+Canvas fighter_picture(double roll) {
+    return ship_picture(roll);
+}
+Canvas mothership_picture(int phase) {
+    return saucer(kMagenta, kYellow, phase);
+}
+Canvas title_picture() {
+    return logo();
+}
+
 void add_sprite_art(DataTree &tree, writers::LevelDef &bitmaps, writers::LevelDef &sprites) {
     Art art{tree, bitmaps, sprites};
 

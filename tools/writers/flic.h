@@ -34,5 +34,8 @@ std::vector<uint8_t> flic_write(const FlicFile &file);
 std::vector<uint8_t> flic_color(int first, int count, const uint8_t *rgb);
 std::vector<uint8_t> flic_brun(int width, int height, const uint8_t *pixels);
 std::vector<uint8_t> flic_delta_flc(int width, int height, const uint8_t *before, const uint8_t *after);
+// A byte delta (FLI) from one frame to the next: the changed lines, per line packets of a column
+// skip and either literal bytes or one repeated byte. Lines are at most 255 packets.
+std::vector<uint8_t> flic_delta_fli(int width, int height, const uint8_t *before, const uint8_t *after);
 
 }  // namespace writers
