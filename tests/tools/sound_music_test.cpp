@@ -75,7 +75,7 @@ TEST_P(Music, SoundsFullWithBassAndHighsWithoutClippingOrOffset) {
     p.start(44100, MOD_FMT_16BIT | MOD_FMT_STEREO | MOD_FMT_SIGNED, 3);
     const int seconds = 24;
     std::vector<uint8_t> buf(44100 * 4);
-    double sum[2] = {0, 0}, low_sq = 0, high_sq = 0, total_sq = 0;
+    double sum[2] = {0, 0}, low_sq = 0, high_sq = 0, total_sq = 0, side_sq = 0;
     double low = 0, slow = 0;  // one-pole filter states on the mono sum
     long clipped = 0, frames = 0;
     double peak = 0;
@@ -90,6 +90,7 @@ TEST_P(Music, SoundsFullWithBassAndHighsWithoutClippingOrOffset) {
             clipped += (std::fabs(l) > 0.999) + (std::fabs(r) > 0.999);
             peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
             double m = (l + r) / 2;
+            side_sq += (l - r) * (l - r) / 4;
             sq += m * m;
             low += 0.0213 * (m - low);   // about 150 Hz
             slow += 0.435 * (m - slow);  // about 4 kHz: what is left above it is the highs
@@ -101,14 +102,16 @@ TEST_P(Music, SoundsFullWithBassAndHighsWithoutClippingOrOffset) {
         EXPECT_GT(std::sqrt(sq / 44100), 0.02) << "silent in second " << sec;
     }
     double rms = std::sqrt(total_sq / frames);
-    std::printf("%s: rms %.3f peak %.3f low %.3f high %.4f clipped %ld\n", s.name.c_str(), rms, peak,
-                std::sqrt(low_sq / frames), std::sqrt(high_sq / frames), clipped);
+    std::printf("%s: rms %.3f peak %.3f low %.3f high %.4f side %.3f clipped %ld\n", s.name.c_str(), rms,
+                peak, std::sqrt(low_sq / frames), std::sqrt(high_sq / frames), std::sqrt(side_sq / frames),
+                clipped);
     EXPECT_LT(rms, 0.35);
     EXPECT_LT(clipped, frames / 1000) << "clips";
     EXPECT_LT(std::fabs(sum[0] / frames), 0.01);
     EXPECT_LT(std::fabs(sum[1] / frames), 0.01);
     EXPECT_GT(std::sqrt(low_sq / frames), 0.25 * rms) << "no bass";
     EXPECT_GT(std::sqrt(high_sq / frames), 0.01 * rms) << "no highs";
+    EXPECT_GT(std::sqrt(side_sq / frames), 0.1 * rms) << "no stereo image";
 }
 
 TEST_P(Music, ReturnsToItsLoopEntryAndPlaysOnAfterIt) {

@@ -246,7 +246,7 @@ class Composer {
             int snares[2] = {4, 12};
             if (p_.drums == 2) snares[0] = 8, snares[1] = -1;
             for (int s : snares)
-                if (s >= 0 && !(roll && s >= 8)) note(pat, b + s, CH_SNARE, 60, DT_INS_SNARE, 54);
+                if (s >= 0 && !(roll && s >= 8)) note(pat, b + s, CH_SNARE, 60, DT_INS_SNARE, 64);
             if (p_.drums == 1 && !roll) {
                 // A ghost note, started past the snare's attack.
                 note(pat, b + 15, CH_SNARE, 60, DT_INS_SNARE, 16);
@@ -280,7 +280,7 @@ class Composer {
                 if (p_.bass == 0 && r % 4 == 2) n += 12;
                 if (p_.bass == 2 && (r == 6 || r == 14)) n += 12;
                 if (p_.bass == 2 && r == 10) n += 7;
-                int vol = r % 4 == 0 ? 50 : 38;
+                int vol = r % 4 == 0 ? 44 : 34;
                 if (sec == INTRO && bar < 2) vol -= 12;
                 note(pat, b + r, CH_BASS, n, DT_INS_BASS, vol);
             }
@@ -293,10 +293,11 @@ class Composer {
     void arp(int pat, const int *chords, Section sec) {
         for (int bar = 0; bar < 4; ++bar) {
             int d = chords[bar], root = pitch(p_.key, d) + 12, b = bar * 16;
+            if (root > p_.key.tonic + 19) root -= 12;  // keeps the arpeggio in one register
             int x = pitch(p_.key, d + 2) - pitch(p_.key, d), y = pitch(p_.key, d + 4) - pitch(p_.key, d);
             bool tremor = sec == BREAKDOWN && bar == 1;
             static const int hits[6] = {0, 3, 6, 8, 11, 14};
-            for (int h : hits) note(pat, b + h, CH_ARP, root, DT_INS_ARP, h % 8 == 0 ? 30 : 22);
+            for (int h : hits) note(pat, b + h, CH_ARP, root, DT_INS_ARP, h % 8 == 0 ? 22 : 15);
             for (int r = 0; r < 16; ++r) {
                 if (tremor)
                     fx(pat, b + r, CH_ARP, 'I', 0x21);
@@ -312,7 +313,7 @@ class Composer {
         for (int bar = 0; bar < 4; ++bar) {
             int b = bar * 16, n = pitch(p_.key, chords[bar] + 2);
             note(pat, b, CH_PAD, n, DT_INS_PAD, 10);
-            for (int r = 1; r <= 6; ++r) fx(pat, b + r, CH_PAD, 'D', 0x10);
+            for (int r = 1; r <= 4; ++r) fx(pat, b + r, CH_PAD, 'D', 0x10);
             if (sec == BREAKDOWN || p_.calm) {
                 for (int r = 8; r < 16; ++r) {
                     if (type_ == 3 && bar % 2)
@@ -332,40 +333,56 @@ class Composer {
     // The melody: chord tones on the strong rows, steps between them, a few glides; long notes
     // get vibrato and fade with a vibrato-and-slide tail.
     void lead(int pat, const int *chords, Section sec) {
-        static const int rhythms[4][7] = {{0, 4, 6, 8, 14, -1, -1},
+        static const int rhythms[5][7] = {{0, 4, 6, 8, 14, -1, -1},
                                           {0, 6, 8, -1, -1, -1, -1},
                                           {0, 2, 4, 8, 10, 12, -1},
+                                          {0, 3, 6, 8, 12, -1, -1},
                                           {0, 12, -1, -1, -1, -1, -1}};
-        int degree = 7 + chords[0] % 7;
+        // A two-bar motif (rhythm and steps) is stated, then sequenced a step higher on the third
+        // bar; the fourth bar falls to a long chord tone.
+        int shape[4], motif[2][7];
+        shape[0] = rng_.below(4);
+        shape[1] = rng_.below(4);
+        shape[2] = shape[0];
+        shape[3] = rng_.below(2) ? 4 : 1;
+        static const int steps[8] = {-3, -2, -1, -1, 1, 1, 2, 3};
+        for (auto &bar : motif)
+            for (int &st : bar) st = steps[rng_.below(8)];
+        int degree = 9;
         std::vector<int> starts, degrees;
         for (int bar = 0; bar < 4; ++bar) {
-            int shape = bar == 3 ? (rng_.below(2) ? 3 : 1) : rng_.below(3);
-            for (int r : rhythms[shape]) {
+            int d = chords[bar], k = 0;
+            int anchor = bar == 0   ? 9
+                         : bar == 2 ? degrees.empty() ? 9 : degrees[0] + 2
+                         : bar == 3 ? 8
+                                    : degree;
+            for (int r : rhythms[shape[bar]]) {
                 if (r < 0) continue;
-                int d = chords[bar];
-                if (r == 0 || r == 8) {
-                    // Nearest chord tone to where the line is.
-                    int best = degree, dist = 99;
-                    for (int c = d - 7; c <= d + 14; c += 1) {
+                if (r == 0 || r == 8 || bar == 3) {
+                    // A chord tone near where the line is heading.
+                    int aim = r == 0 ? anchor : degree + motif[bar % 2][k], best = aim, dist = 99;
+                    for (int c = d - 7; c <= d + 14; ++c) {
                         int m = ((c - d) % 7 + 7) % 7;
                         if (m != 0 && m != 2 && m != 4) continue;
-                        if (std::abs(c - degree) < dist) dist = std::abs(c - degree), best = c;
+                        if (std::abs(c - aim) < dist) dist = std::abs(c - aim), best = c;
                     }
                     degree = best;
                 } else {
-                    static const int steps[6] = {-2, -1, -1, 1, 1, 2};
-                    degree += steps[rng_.below(6)];
+                    degree += motif[bar % 2][k];
                 }
-                degree = std::clamp(degree, 4, 13);
+                if (degree < 4) degree += 7;
+                if (degree > 14) degree -= 7;
                 starts.push_back(bar * 16 + r);
                 degrees.push_back(degree);
+                ++k;
             }
         }
         starts.push_back(64);
         bool fine = type_ == 3;
         for (size_t i = 0; i + 1 < starts.size(); ++i) {
-            int row = starts[i], len = starts[i + 1] - row, n = pitch(p_.key, degrees[i]) + 12;
-            note(pat, row, CH_LEAD, n, DT_INS_LEAD, 40);
+            int row = starts[i], len = starts[i + 1] - row,
+                n = pitch(p_.key, degrees[i]) + (p_.key.tonic < 53 ? 12 : 0);
+            note(pat, row, CH_LEAD, n, DT_INS_LEAD, 50);
             if (len == 2 && i > 0 && rng_.below(3) == 0) fx(pat, row, CH_LEAD, 'G', 0x40);
             if (len >= 6) {
                 for (int r = row + 2; r < row + len - 1; ++r)
