@@ -1,0 +1,138 @@
+// One gameplay tick with a full formation and busy pools: spread shots fired on every cooldown,
+// alien bullets every 3.0 units, particles from every hit, the mothership crossing. The formation
+// is restored whenever it has been shot down to half. The peer is a copy of the 64,000-byte
+// virtual screen, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/zr_mem.h"
+#include "game/game.h"
+#include "level/level.h"
+#include "platform/headless/hl.h"
+#include "platform/pl.h"
+#include "tools/writers/font_dat.h"
+#include "tools/writers/level_def.h"
+#include "tools/writers/pcx.h"
+#include "tools/writers/transp_tab.h"
+#include "tools/writers/world_map.h"
+
+namespace {
+
+void put(const char *name, const std::vector<uint8_t> &bytes) {
+    std::FILE *f = pl::fopen(name, "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::vector<uint8_t> picture(int w, int h, uint8_t v) {
+    writers::PcxImage img;
+    img.width = w;
+    img.height = h;
+    img.depth = 8;
+    img.pixels.assign(static_cast<size_t>(w) * h, v);
+    img.palette.assign(768, 0);
+    return writers::pcx_write(img);
+}
+
+// The game's world (100 x 31 cells of 4 units) with every sprite the game shows.
+void write_world() {
+    std::filesystem::create_directories("level");
+    std::filesystem::create_directories("data");
+    put("level\\F1.PCX", picture(32, 32, 5));
+    put("level\\S1.PCX", picture(8, 8, 9));
+    writers::LevelDef d;
+    d.param('a', 100).param('b', 31).param('c', 4).texture_sizes(32, 32, 32);
+    d.floor("F1", "level\\F1.PCX").wall("W1", "level\\F1.PCX").sprite_bitmap("S1", "level\\S1.PCX");
+    for (int t = 1; t <= 10; ++t) d.tile(t, {"F1", "NULL", "W1", "W1", "W1", "W1"});
+    const int ranges[][2] = {{1, 13},    {15, 24},   {30, 65},   {70, 100},
+                             {110, 149}, {159, 159}, {200, 265}, {295, 298}};
+    for (const auto &r : ranges)
+        for (int s = r[0]; s <= r[1]; ++s) d.sprite(s, "S1", 2, 2);
+    put("level\\alien.def", d.bytes());
+    writers::WorldMap m;
+    m.cell_size = 4;
+    m.objects.push_back(writers::MapObject{});
+    m.rows = 31;
+    m.cols = 100;
+    m.cells.assign(3100, writers::MapCell{});
+    put("level\\alien.map", writers::world_map_write(m));
+    put("data\\transp.tab",
+        writers::transp_tab_write(std::vector<writers::TranspTable>(5, writers::TranspTable(65536, 1))));
+    put("data\\font.dat", writers::font_dat_write(std::vector<writers::FontGlyph>(224)));
+    put("DATA\\LEVELS.TXT", {});
+}
+
+int quiet_box(const char *, const char *, unsigned) {
+    return 1;
+}
+
+ZR_MEM_CONFIG g_heap{0, 16 << 20};
+std::vector<uint8_t> g_screen(320 * 200);
+
+void begin_level() {
+    start_level(g_view.maxx, g_view.maxy);
+    g_level_state.get_ready = 0;
+    g_level_state.cam_x = g_level_state.home_x;
+    g_formation.fire_interval = 3.0f;
+    g_formation.fire_chance = 100.0f;
+    g_formation.mother_timer = 10.0f;
+    g_formation.mother_ships_left = 1000;
+}
+
+void BM_GameUpdate(benchmark::State &state) {
+    hl::reset();
+    write_world();
+    zr_mem_init(&g_heap);
+    g_level_hooks.show_message = quiet_box;
+    g_back_buffer = g_screen.data();
+    g_view = {319, 199, 160, 100, 0, 200, 166, 15, nullptr};
+    game_init(0);
+    g_level_state.level = 1;
+    g_player.lives = 3;
+    g_player.invulnerable = 1;
+    begin_level();
+    int64_t ticks = 0;
+    double live = 0;
+    for (auto _ : state) {
+        g_key_map[KEY_SPACE] = 1;
+        g_key_map[g_player.x < 150 ? KEY_RIGHT : KEY_LEFT] = 32;
+        g_player.weapon = 3;
+        g_player.pellets = 50;
+        g_timing.tick_step = GAME_TICK_STEP;
+        game_update();
+        decay_analog_keys();
+        if (g_formation.aliens_left < 20 || g_level_state.level_won) begin_level();
+        ++ticks;
+        for (uint16_t o : g_pools.shots) live += !object_free(o);
+        for (uint16_t o : g_pools.falling) live += !object_free(o);
+        for (uint16_t o : g_pools.particles) live += !object_free(o);
+    }
+    state.counters["live_pool_objects"] = benchmark::Counter(live, benchmark::Counter::kAvgIterations);
+    state.counters["ticks_per_second"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+    free_game_data();
+    free_credits();
+    zr_mem_exit();
+    level_hooks_reset();
+}
+BENCHMARK(BM_GameUpdate);
+
+void BM_ScreenCopy(benchmark::State &state) {
+    std::vector<uint8_t> a(64000, 1), b(64000);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ScreenCopy);
+
+}  // namespace
+
+BENCHMARK_MAIN();
