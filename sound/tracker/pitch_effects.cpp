@@ -387,14 +387,13 @@ void fx_vibrato_volume_slide(uint32_t ch) {
 
 void fx_porta_volume_slide(uint32_t ch) {
     mod_decode_event(ch);
-    uint32_t info = ev_param & 0xFF, bytes = ev_param_bytes;
+    uint32_t info = ev_param & 0xFF;
     uint8_t prefix = ev_prefix, rows = ev_rows;
     ev_param &= ~0xFFu;
     tone_porta_setup(ch);
     ev_rows = rows;
     ev_param = info;
     ev_param_bytes = static_cast<uint8_t>(info ? 1 : 0);
-    (void)bytes;
     mod_merge_effect_memory(ch, 36);
     uint32_t d = ev_param & 0xFF;
     if (d != 0xFF && ((d >> 4) == 15 || (d & 15) == 15)) d = 0;

@@ -461,6 +461,11 @@ void mod_song_start() {
         stream_next_delta[c] = stream_wait[c] = -1;
     }
     if (!h) return;
+    // The position is part of the play state: a new song starts at its first row, so that no
+    // row of an earlier song's position is marked as visited.
+    g_mod_order = 0;
+    g_mod_row = 0;
+    g_mod_pattern = h->order_count && h->orders[0] < MOD_ORDER_GROUP ? h->orders[0] : 0;
     uint32_t channels = channel_count.laid;
     for (uint32_t c = 0; c < channels; ++c) {
         bool table = c <= h->last_table_channel && c < 32;
