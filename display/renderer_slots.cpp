@@ -103,11 +103,20 @@ void zr_dsp_present_8_32(const pl::Locked *s, const ZR_BITMAP *b) {
     if (!s || !s->bits || !b || !b->pixels) return;
     Span c = clip(s, b->x, b->y, b->width, b->height);
     if (c.empty()) return;
-    const uint32_t *table = g_zr_dsp_state.index_32;
+    // A local copy of the table: the surface writes cannot alias it, so it stays in registers'
+    // reach, and four pixels go out in one store.
+    uint32_t table[256];
+    std::memcpy(table, g_zr_dsp_state.index_32, sizeof table);
+    const int n = c.x1 - c.x0;
     for (int y = c.y0; y < c.y1; y++) {
         const uint8_t *src = b->pixels + static_cast<std::ptrdiff_t>(y) * b->width + c.x0;
         uint8_t *dst = row_at(s, b->x + c.x0, b->y + y, 4);
-        for (int x = c.x0; x < c.x1; x++, dst += 4) std::memcpy(dst, &table[*src++], 4);
+        int x = 0;
+        for (; x + 4 <= n; x += 4) {
+            uint32_t four[4] = {table[src[x]], table[src[x + 1]], table[src[x + 2]], table[src[x + 3]]};
+            std::memcpy(dst + 4 * x, four, sizeof four);
+        }
+        for (; x < n; x++) std::memcpy(dst + 4 * x, &table[src[x]], 4);
     }
 }
 

@@ -1,0 +1,111 @@
+// Presentation per frame on the headless back end: an 8-bit virtual screen written into a 32-bit
+// surface (zr_dsp_put_bitmap) and shown (zr_dsp_show), at 320 x 200 and 1280 x 800, against a
+// memcpy of the destination's bytes measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "display/zr_dsp.h"
+#include "foundation/zr_io.h"
+#include "platform/headless/hl.h"
+#include "platform/headless/hl_display.h"
+
+namespace {
+
+ZR_WINDOW_SIZE g_sizes[] = {{320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {0, 0, 0}};
+
+struct Display {
+    ZR_DSP_APP app{};
+    ZR_DSP_PARAMS params{};
+    ZR_VIDEO_MODE mode{};
+    ZR_BITMAP screen{};
+    int32_t active = 0, ready = 0, full = 0, low = 0, high = 0;
+
+    // A window whose client area is w x h on a 32-bit desktop.
+    bool open(int w, int h) {
+        hl::reset();
+        hl::display_reset();
+        hl::set_screen(2048, 1536, pl::Rect{0, 0, 2048, 1500});
+        pl::VideoMode desk{2048, 1536, 32, 60, 0, 0, 0, 0};
+        hl::set_modes({desk});
+        hl::set_desktop(desk);
+        app.class_name = "BENCH";
+        app.title = "bench";
+        app.window_sizes = g_sizes;
+        app.design_width = app.min_width = 320;
+        app.design_height = app.min_height = 200;
+        app.out_active = &active;
+        app.out_ready = &ready;
+        app.out_fullscreen = &full;
+        app.out_lowres = &low;
+        app.out_hires = &high;
+        if (!zr_dsp_init(&app)) return false;
+        params.mode_info = &mode;
+        params.screen = &screen;
+        params.depth = 8;
+        if (!zr_dsp_open(&params)) return false;
+        pl::Rect r = pl::win().window_rect(g_zr_dsp_window);
+        zr_dsp_set_window_rect(r.left, r.top, w, h, nullptr);
+        ZR_PALETTE pal{};
+        for (int i = 0; i < 768; i++) pal.colors[i] = static_cast<uint8_t>(i * 7);
+        zr_pal_use(&pal);
+        for (int i = 0; i < screen.width * screen.height; i++)
+            screen.pixels[i] = static_cast<uint8_t>(i * 13);
+        return screen.width == w && screen.height == h;
+    }
+    ~Display() { zr_dsp_shutdown(); }
+};
+
+void set_size(benchmark::State &state, int w, int h) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
+    state.counters["w"] = w;
+    state.counters["h"] = h;
+}
+
+void BM_put_bitmap_8_to_32(benchmark::State &state) {
+    int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Display d;
+    if (!d.open(w, h)) {
+        state.SkipWithError("display did not open at that size");
+        return;
+    }
+    for (auto _ : state) {
+        zr_dsp_put_bitmap(&d.screen, 0);
+        benchmark::ClobberMemory();
+    }
+    set_size(state, w, h);
+}
+
+void BM_put_bitmap_and_show(benchmark::State &state) {
+    int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Display d;
+    if (!d.open(w, h)) {
+        state.SkipWithError("display did not open at that size");
+        return;
+    }
+    for (auto _ : state) {
+        zr_dsp_put_bitmap(&d.screen, 0);
+        zr_dsp_show();
+        benchmark::ClobberMemory();
+    }
+    set_size(state, w, h);
+}
+
+void BM_memcpy_destination(benchmark::State &state) {
+    int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::vector<uint8_t> src(static_cast<std::size_t>(w) * h * 4, 1), dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::ClobberMemory();
+    }
+    set_size(state, w, h);
+}
+
+BENCHMARK(BM_memcpy_destination)->Args({320, 200})->Args({1280, 800});
+BENCHMARK(BM_put_bitmap_8_to_32)->Args({320, 200})->Args({1280, 800});
+BENCHMARK(BM_put_bitmap_and_show)->Args({320, 200})->Args({1280, 800});
+
+}  // namespace
+
+BENCHMARK_MAIN();
