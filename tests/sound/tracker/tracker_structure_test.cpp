@@ -145,3 +145,44 @@ TEST(Activation, NewerModulesGetFourteenSlotsAndThirtyTwoChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Activation, FullEffectSlotsGrowForEveryVoiceKeepingTheirEffects) {
+    Player p;
+    S3mSong s = basic_song(1);
+    s.instruments.push_back(sine_instrument());
+    s.patterns[0].rows[0].push_back(note(0, 60));
+    ASSERT_TRUE(p.load(s));
+    p.start();
+    uint32_t slots = voice_effect_slots.laid;
+    for (uint32_t i = 0; i <= slots; ++i) {
+        ev_param = 100 + i;
+        ev_rows = 3;
+        ev_ticks = 0;
+        ASSERT_EQ(mod_voice_add_effect(2, 40), 0);
+    }
+    EXPECT_EQ(voice_effect_slots.laid, slots + 4);
+    for (uint32_t i = 0; i <= slots; ++i) EXPECT_EQ(vfx_param[2 * voice_effect_slots.laid + i], 100 + i);
+    EXPECT_EQ(vfx_code[2 * voice_effect_slots.laid + slots + 1], 0);
+    p.render_bytes(4410);  // plays on with the grown arrays
+}
+
+TEST(Activation, AStreamCutInsideAnEventEndsThereWithoutReadingPastIt) {
+    Player p;
+    S3mSong s = basic_song(1);
+    s.instruments.push_back(sine_instrument());
+    for (int r = 0; r < 8; ++r) s.patterns[0].rows[r].push_back(with_cmd(note(0, 60 + r), 'H', 0x44));
+    ASSERT_TRUE(p.load(s));
+    MOD_STREAM &st = p.song->streams[0];
+    ASSERT_GT(st.length, 20);
+    st.length -= 3;  // the last event loses its parameter and more
+    p.start();
+    p.render_bytes(44100);
+    // A stream whose deltas run out in the middle of a row is ended, too.
+    st.data[0] = 200;
+    mod_set_params(MOD_KEEP32, MOD_KEEP16, MOD_KEEP8, MOD_KEEP8, 0, MOD_KEEP16, MOD_KEEP16, MOD_KEEP16);
+    p.render_bytes(44100);
+}
+
+}  // namespace
