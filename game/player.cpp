@@ -35,7 +35,9 @@ void tick_player_input(uint8_t in[6]) {
     }
     if (recorded) {
         uint8_t m = 0;
-        if (g_flags.attract_mode && g_demo.movement && g_demo.movement_index < GAME_MOVEMENT_TABLE)
+        // Past the recorded count a replay has no input (the bytes there are a staler game's).
+        if (g_flags.attract_mode && g_demo.movement && g_demo.movement_index < g_demo.movement_count &&
+            g_demo.movement_index < GAME_MOVEMENT_TABLE)
             m = g_demo.movement[g_demo.movement_index];
         for (int i = 0; i < 6; ++i) in[i] = (m >> i) & 1;
     } else {

@@ -201,6 +201,14 @@ TEST_F(SimTest, DemoStepStopsAtTheRecordedCountAndTheTablesEnd) {
         EXPECT_EQ(g_demo.done != 0, done);
     }
     EXPECT_EQ(g_demo.movement_index, 3);
+    // Past the recorded count a replay has no input, whatever the table holds there.
+    play();
+    g_demo.movement_count = 0;
+    g_demo.movement[0] = MOVE_FIRE | MOVE_LEFT;
+    g_player.fire_cooldown = 0.0f;
+    tick();
+    EXPECT_EQ(live_shots(), 0);
+    EXPECT_EQ(g_demo.movement_index, 0);
     // Recording up to the table's end reports once and writes nothing past it.
     g_flags.attract_mode = 0;
     play();

@@ -53,6 +53,30 @@ TEST_F(SimTest, RingFormationFillsFourRings) {
             EXPECT_EQ(a.extra[0], static_cast<int>(angle * 1000));
             EXPECT_EQ(a.extra[1], l);
         }
+    // The rings turn by their own speeds and the whole formation sways.
+    play();
+    quiet();
+    const double step = 3.8f / (40 + 3);
+    const float ring_angle = g_formation.ring_angle;
+    tick();
+    EXPECT_FLOAT_EQ(g_formation.ring_angle, static_cast<float>(ring_angle + 0.05 * step));
+    const int first[4] = {0, 16, 28, 36};
+    for (int l = 0; l < 4; ++l) {
+        SCOPED_TRACE(l);
+        const LEVEL_OBJECT &a = alien(first[l]);
+        EXPECT_GE(a.extra[0], 0);
+        EXPECT_LE(a.extra[0], 6280);
+        const double r = a.extra[0] / 1000.0;
+        EXPECT_NEAR(a.x,
+                    g_rings.x_radius[l] * std::sin(r) + 38 * cell() + 15.0 * std::sin(g_formation.ring_angle),
+                    1e-4);
+        EXPECT_NEAR(a.z, g_rings.z_radius[l] * std::cos(r) + (H() - 9) * cell(), 1e-9);
+        if (g_rings.speed[l] < 0) {
+            EXPECT_GT(a.extra[0], 6000) << "turning backwards wraps below 0";
+        } else {
+            EXPECT_LT(a.extra[0], 1000);
+        }
+    }
 }
 
 TEST_F(SimTest, LevelMusicCyclesThroughSevenModules) {
