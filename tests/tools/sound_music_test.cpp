@@ -163,11 +163,14 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, Music, ::testing::Range<size_t>(0, 9), par
 TEST(MusicComposition, NineModulesAcrossThreeEffectRuleSetsUsingEveryCommand) {
     ASSERT_EQ(songs().size(), 9u);
     std::set<char> commands, newer_only;
-    std::set<int> specials, kinds;
+    std::set<int> specials, kinds, sample_formats;
+    uint16_t flags = 0;
     bool key_off = false, skip = false, sixteen_bit = false;
     for (const DtSong &s : songs()) {
         int kind = s.song.version < 0x1310 ? 1 : s.song.version < 0x1400 ? 2 : 3;
         kinds.insert(kind);
+        sample_formats.insert(s.song.sample_format);
+        flags |= s.song.flags;
         for (const writers::S3mPattern &p : s.song.patterns)
             for (const auto &row : p.rows)
                 for (const writers::S3mCell &c : row) {
@@ -182,6 +185,8 @@ TEST(MusicComposition, NineModulesAcrossThreeEffectRuleSetsUsingEveryCommand) {
         for (const writers::S3mInstrument &in : s.song.instruments) sixteen_bit |= in.sixteen_bit;
     }
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(sample_formats, (std::set<int>{1, 2}));  // signed and unsigned sample data
+    EXPECT_EQ(flags & 0x41, 0x41);                     // old-style vibrato and fast slides
     for (char c = 'A'; c <= 'Y'; ++c) EXPECT_TRUE(commands.count(c)) << c;
     // Channel volume, global volume slide, the pan command and panbrello act only under the newer rules.
     for (char c : {'M', 'N', 'W', 'X', 'Y'}) EXPECT_TRUE(newer_only.count(c)) << c;

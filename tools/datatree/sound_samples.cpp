@@ -75,7 +75,14 @@ std::vector<writers::S3mInstrument> dt_song_instruments(int colour) {
     std::vector<writers::S3mInstrument> set;
     const int rate = 22050;
     {
-        SynthBuffer k = synth_tone(rate, 0.4, 170, 42, SynthShape::sine);
+        // The pitch drops fast from a punch to a low body.
+        SynthBuffer k(static_cast<size_t>(0.4 * rate));
+        double phase = 0;
+        for (size_t i = 0; i < k.size(); ++i) {
+            double t = static_cast<double>(i) / rate;
+            phase += (44 + 150 * std::exp(-t / 0.025)) / rate;
+            k[i] = static_cast<float>(std::sin(kTwoPi * phase));
+        }
         synth_envelope(k, rate, 0.001, 0.13);
         SynthBuffer click = synth_noise(rate, 0.01, 11, 5000, 1000);
         synth_envelope(click, rate, 0, 0.003);
