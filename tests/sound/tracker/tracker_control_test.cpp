@@ -148,3 +148,47 @@ TEST(Control, AnEmptySongActivatesAndRendersSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Control, SplitOutputCarriesEachChannelInItsOwnBuffer) {
+    std::vector<uint8_t> both;
+    {
+        Player p;
+        ASSERT_TRUE(p.load(rows_song(8)));
+        p.start(4);
+        both = p.render_bytes(3000, 3000);
+    }
+    Player p;
+    ASSERT_TRUE(p.load(rows_song(8)));
+    p.start(4);
+    std::vector<uint8_t> left(6000), right(6000);
+    mod_play_split(left.data(), right.data(), 6000);
+    for (size_t i = 0; i < 3000; ++i) {
+        ASSERT_EQ(left[2 * i], both[4 * i]) << i;
+        ASSERT_EQ(left[2 * i + 1], both[4 * i + 1]) << i;
+        ASSERT_EQ(right[2 * i], both[4 * i + 2]) << i;
+        ASSERT_EQ(right[2 * i + 1], both[4 * i + 3]) << i;
+    }
+}
+
+TEST(Control, SkippingFramesMovesTheSongAsRenderingDoes) {
+    MOD_STATUS_RECORD rendered, skipped;
+    {
+        Player p;
+        ASSERT_TRUE(p.load(rows_song(40)));
+        p.start();
+        p.render_bytes(100000);
+        mod_get_status(&rendered);
+    }
+    Player p;
+    ASSERT_TRUE(p.load(rows_song(40)));
+    p.start();
+    mod_skip_frames(100000 * 4);
+    mod_get_status(&skipped);
+    EXPECT_EQ(skipped.order, rendered.order);
+    EXPECT_EQ(skipped.row, rendered.row);
+    EXPECT_GT(skipped.row, 10);
+}
+
+}  // namespace
