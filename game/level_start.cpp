@@ -22,12 +22,13 @@ int level_slot() {
 }
 
 // Takes the next alien of the pool for the character c at (x, y, z); false when c is no alien.
-bool place_alien(int &next, unsigned char c, double x, double y, double z, int slot) {
+bool place_alien(int &next, unsigned char c, double x, double y, double z, int slot, bool &reported) {
     if (c == ' ') return false;
     const int sprite = c - 25;
     if (sprite < 0 || sprite > LEVEL_MAX_SPRITE_NUMBER || !sprites[sprite].defined) {
         // An alien the level's world has no sprite for would end the game when it is shown.
-        fatal_error("Sprite %d of an alien of level %d is not defined", sprite, slot);
+        if (!reported) fatal_error("Sprite %d of an alien of level %d is not defined", sprite, slot);
+        reported = true;
         return false;
     }
     if (next >= GAME_ALIENS) return false;
@@ -86,6 +87,7 @@ void start_level(int view_max_x, int view_max_y) {
     const int slot = level_slot();
     if (!g_flags.no_aliens) {
         int next = 0;
+        bool reported = false;
         const int type = g_levels.type[slot];
         for (int l = 0; l < GAME_ENEMY_LINES; ++l) {
             const char *line = g_levels.enemies[l][slot];
@@ -97,7 +99,7 @@ void start_level(int view_max_x, int view_max_y) {
                     const double a = m * 6.28 / size;
                     const double x = g_rings.x_radius[l] * std::sin(a) + 38 * cell;
                     const double z = g_rings.z_radius[l] * std::cos(a) + (H - 9) * cell;
-                    if (place_alien(next, static_cast<unsigned char>(line[m]), x, -10.0, z, slot)) {
+                    if (place_alien(next, static_cast<unsigned char>(line[m]), x, -10.0, z, slot, reported)) {
                         const int o = g_pools.aliens[next - 1];
                         objects[o].extra[0] = static_cast<int16_t>(level_trunc(a * 1000));
                         objects[o].extra[1] = static_cast<int16_t>(l);
@@ -106,7 +108,7 @@ void start_level(int view_max_x, int view_max_y) {
             } else {
                 for (int m = 0; m < 10 && line[m]; ++m)
                     place_alien(next, static_cast<unsigned char>(line[m]), (31.0 + 1.5 * m) * cell, -10.0,
-                                (H - 10 + l) * cell, slot);
+                                (H - 10 + l) * cell, slot, reported);
             }
         }
         g_formation.ring_angle = 0.0f;

@@ -196,6 +196,7 @@ int levels_read_file(const char *name) {
 }
 
 int Levels_Init() {
+    Levels_Done();  // a second start-up keeps nothing of the first
     for (int r = 0; r < 4; ++r) {
         g_rings.x_radius[r] = GAME_RING_X_RADIUS_DEFAULT[r];
         g_rings.z_radius[r] = GAME_RING_Z_RADIUS_DEFAULT[r];

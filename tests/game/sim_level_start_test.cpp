@@ -135,11 +135,11 @@ TEST_F(SimTest, WorldTooSmallForTheBasesIsRefused) {
 TEST_F(SimTest, AlienWithoutASpriteIsReportedAndLeftOut) {
     TearDown();
     // '~' is sprite 101, which the world does not define.
-    SetUpWith({"!1", "@38", "#15", "$85", "%0", "^A~AAAAAAAA", "&          ", "*          ", "(          "});
+    SetUpWith({"!1", "@38", "#15", "$85", "%0", "^A~AAAAAAAA", "&~~        ", "*          ", "(          "});
     start();
     ASSERT_EQ(gs::g_messages.size(), 1u);
     EXPECT_EQ(gs::g_messages[0], "Error: Sprite 101 of an alien of level 1 is not defined");
-    EXPECT_EQ(g_formation.count, 9);
+    EXPECT_EQ(g_formation.count, 9) << "reported once, each left out";
 }
 
 TEST_F(SimTest, UnloadShowsTheWaitTextAndFreesTheLevel) {
