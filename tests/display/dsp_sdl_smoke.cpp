@@ -61,6 +61,9 @@ TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
     app.out_hires = &high;
     app.show_command = pl::sw::show;
     ASSERT_EQ(zr_dsp_init(&app), 1);
+    // The display holds the instance lock now: a second start is told that one runs and asks it
+    // to come forward.
+    EXPECT_TRUE(pl::win().other_instance_raise(app.class_name));
     ZR_VIDEO_MODE mode{};
     ZR_BITMAP screen{};
     ZR_DSP_PARAMS params{};
