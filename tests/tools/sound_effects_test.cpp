@@ -88,7 +88,7 @@ TEST(SoundEffects, EveryEffectIsPlainPcmThatSoundsAndRestsAtBothEnds) {
                 sq += v * v;
                 peak = std::max(peak, std::fabs(v));
             }
-            EXPECT_LT(std::fabs(sum / ch.size()), 0.01) << "offset from centre";
+            EXPECT_LT(std::fabs(sum / ch.size()), 0.002) << "offset from centre";
             EXPECT_GT(std::sqrt(sq / ch.size()), 0.03) << "too quiet";
             EXPECT_GT(peak, 0.3);
             EXPECT_LT(peak, 0.97) << "clips";

@@ -21,6 +21,15 @@ double note_hz(int midi) {
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
 }
 
+// 8-bit files keep the high byte; rounding to it here keeps quiet parts centred.
+void round_for_bits(writers::WaveSound &w) {
+    if (w.bits != 8) return;
+    for (int16_t &s : w.samples) {
+        long v = std::lround(s / 256.0);
+        s = static_cast<int16_t>(std::clamp(v, -128L, 127L) * 256);
+    }
+}
+
 writers::WaveSound mono(int rate, int bits, SynthBuffer b, double peak = 0.85) {
     synth_finish(b, rate, peak);
     writers::WaveSound w;
@@ -28,6 +37,7 @@ writers::WaveSound mono(int rate, int bits, SynthBuffer b, double peak = 0.85) {
     w.rate = static_cast<uint32_t>(rate);
     w.bits = static_cast<uint16_t>(bits);
     w.samples = synth_to_pcm(b);
+    round_for_bits(w);
     return w;
 }
 
@@ -39,6 +49,7 @@ writers::WaveSound stereo(int rate, int bits, SynthBuffer l, SynthBuffer r, doub
     w.rate = static_cast<uint32_t>(rate);
     w.bits = static_cast<uint16_t>(bits);
     w.samples = synth_to_pcm_stereo(l, r);
+    round_for_bits(w);
     return w;
 }
 
