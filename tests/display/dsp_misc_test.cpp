@@ -187,6 +187,18 @@ TEST_F(DspTest, SplashShowsPictureTextAndColour) {
     }
 }
 
+TEST_F(DspTest, FourBitSplashPicturesAreWidenedToBytes) {
+    splash_files(250, 3, 4, "[S]\nBitmap=splash.pcx\n");
+    ASSERT_EQ(zr_dsp_splashon("texts.txt", "S", &app), 1);
+    const hl::PictureFrame &f = hl::pictures().back();
+    EXPECT_EQ(f.width, 252);
+    EXPECT_EQ(f.height, 3);
+    EXPECT_EQ(f.pixels[0], 1);
+    EXPECT_EQ(f.pixels[249 + 2 * 252], 1);
+    EXPECT_EQ(f.pixels[251], 0);
+    zr_dsp_splashoff();
+}
+
 TEST_F(DspTest, SplashRefusesPicturesItCannotPaint) {
     splash_files(16, 4, 24, "[S]\nBitmap=splash.pcx\n");
     EXPECT_EQ(zr_dsp_splashon("texts.txt", "S", &app), 0);

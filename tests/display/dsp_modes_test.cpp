@@ -160,4 +160,15 @@ TEST_F(DspTest, CloseReturnsToTheDesktopMode) {
     EXPECT_NE(text.find("Resolution=640x480x8"), std::string::npos) << text;
 }
 
+TEST_F(DspTest, ASmallDesktopIsNotRestoredAtClose) {
+    hl::set_modes({mode(320, 200, 8), mode(320, 240, 32)});
+    hl::set_desktop(mode(320, 240, 32));
+    hl::set_screen(320, 240, pl::Rect{0, 0, 320, 240});
+    ini("Resolution=320x200x8\nFullscreen=1\n");
+    ASSERT_TRUE(start());
+    ASSERT_EQ(cur().height, 200);
+    zr_dsp_shutdown();
+    EXPECT_EQ(hl::video_mode_in_force().height, 200);
+}
+
 }  // namespace
