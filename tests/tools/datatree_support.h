@@ -45,15 +45,17 @@ inline bool read_through_layer(const std::string &name, std::vector<uint8_t> &ou
     return true;
 }
 
+// The file layer keeps its settings record after it closes (the heap's exit report reads it), so
+// the record lives as long as the program.
+inline ZR_FILE_CONFIG g_io{0, const_cast<char *>("RESOURCE.DAT"), const_cast<char *>("ZRVANTO.INI")};
+
 class TreeTest : public ::testing::Test {
   protected:
-    ZR_FILE_CONFIG io{0, const_cast<char *>("RESOURCE.DAT"), const_cast<char *>("ZRVANTO.INI")};
-
     void SetUp() override {
         ZR_MEM_CONFIG config{0, 32 << 20};
         ASSERT_EQ(zr_mem_init(&config), 1);
         ASSERT_TRUE(dt_write(tree(), "."));
-        ASSERT_EQ(zr_io_init(&io), 1);
+        ASSERT_EQ(zr_io_init(&g_io), 1);
         g_messages.clear();
         g_level_hooks = {[](const char *text, const char *, unsigned) {
                              g_messages.push_back(text);
