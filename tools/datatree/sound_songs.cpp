@@ -297,8 +297,11 @@ class Composer {
             if (root > p_.key.tonic + 19) root -= 12;  // keeps the arpeggio in one register
             int x = pitch(p_.key, d + 2) - pitch(p_.key, d), y = pitch(p_.key, d + 4) - pitch(p_.key, d);
             bool tremor = sec == BREAKDOWN && bar == 1;
-            static const int hits[6] = {0, 3, 6, 8, 11, 14};
-            for (int h : hits) note(pat, b + h, CH_ARP, root, DT_INS_ARP, h % 8 == 0 ? 22 : 15);
+            // Three-three-two accents, or plain eighths, by the song's colour.
+            static const int hits[2][8] = {{0, 3, 6, 8, 11, 14, -1, -1}, {0, 2, 4, 6, 8, 10, 12, 14}};
+            for (int h : hits[p_.colour % 2])
+                if (h >= 0)
+                    note(pat, b + h, CH_ARP, root, DT_INS_ARP, h % 8 == 0 ? 22 : h % 4 == 0 ? 17 : 14);
             for (int r = 0; r < 16; ++r) {
                 if (tremor)
                     fx(pat, b + r, CH_ARP, 'I', 0x21);
@@ -315,6 +318,11 @@ class Composer {
             int b = bar * 16, n = pitch(p_.key, chords[bar] + 2);
             note(pat, b, CH_PAD, n, DT_INS_PAD, 10);
             for (int r = 1; r <= 4; ++r) fx(pat, b + r, CH_PAD, 'D', 0x10);
+            if (sec == GROOVE) {
+                // Without a melody the echo channel holds the fifth under the pad.
+                note(pat, b, CH_ECHO, pitch(p_.key, chords[bar] + 4) - 12, DT_INS_PAD, 8);
+                for (int r = 1; r <= 4; ++r) fx(pat, b + r, CH_ECHO, 'D', 0x10);
+            }
             if (sec == BREAKDOWN || p_.calm) {
                 for (int r = 8; r < 16; ++r) {
                     if (type_ == 3 && bar % 2)
