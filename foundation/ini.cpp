@@ -11,19 +11,7 @@
 
 namespace {
 
-constexpr int kLine = 255;
-
-// A section header line: '[' + name + ']'.
-bool is_section(const char *line, const char *section) {
-    std::size_t n = std::strlen(section);
-    return line[0] == '[' && std::strncmp(line + 1, section, n) == 0 && line[1 + n] == ']';
-}
-
-// A key line: key + '='.
-bool is_key(const char *line, const char *key) {
-    std::size_t n = std::strlen(key);
-    return std::strncmp(line, key, n) == 0 && line[n] == '=';
-}
+constexpr int kLine = ZR_IO_INI_LINE;
 
 ZR_IO_INI_OPEN *find_kept(const char *file) {
     if (!g_zr_io.kept || !file) return nullptr;
@@ -44,14 +32,14 @@ void release_kept(ZR_IO_INI_OPEN *k, bool close_file) {
 // Reads lines until a section line of that name; 1 when found.
 bool find_section(ZR_IO_FILE *f, const char *section, char *line) {
     while (zr_io_fgets(line, kLine, f))
-        if (is_section(line, section)) return true;
+        if (zr_io_ini_is_section(line, section)) return true;
     return false;
 }
 
 // Reads lines until the key's line (left in line); stops at the next section or the end.
 bool find_key(ZR_IO_FILE *f, const char *key, char *line) {
     while (zr_io_fgets(line, kLine, f)) {
-        if (is_key(line, key)) return true;
+        if (zr_io_ini_is_key(line, key)) return true;
         if (line[0] == '[') return false;
     }
     return false;
@@ -65,6 +53,16 @@ int fail(int code, const char *file, const char *section, const char *key) {
 }
 
 }  // namespace
+
+bool zr_io_ini_is_section(const char *line, const char *section) {
+    std::size_t n = std::strlen(section);
+    return line[0] == '[' && std::strncmp(line + 1, section, n) == 0 && line[1 + n] == ']';
+}
+
+bool zr_io_ini_is_key(const char *line, const char *key) {
+    std::size_t n = std::strlen(key);
+    return std::strncmp(line, key, n) == 0 && line[n] == '=';
+}
 
 void zr_io_ini_release_kept(bool close_files) {
     if (!g_zr_io.kept) return;

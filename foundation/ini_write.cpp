@@ -9,18 +9,7 @@
 
 namespace {
 
-constexpr int kLine = 255;
-
-// The writer's section test: '[' + name + ']' at the line's start.
-bool is_section(const char *line, const char *section) {
-    std::size_t n = std::strlen(section);
-    return line[0] == '[' && std::strncmp(line + 1, section, n) == 0 && line[1 + n] == ']';
-}
-
-bool is_key(const char *line, const char *key) {
-    std::size_t n = std::strlen(key);
-    return std::strncmp(line, key, n) == 0 && line[n] == '=';
-}
+constexpr int kLine = ZR_IO_INI_LINE;
 
 bool ends_line(const char *line) {
     std::size_t n = std::strlen(line);
@@ -36,7 +25,7 @@ bool rewrite(std::FILE *in, std::FILE *out, const char *section, const char *key
     while (std::fgets(line, kLine, in)) {
         if (std::fputs(line, out) == EOF) return false;
         last_ended = ends_line(line);
-        if (is_section(line, section)) {
+        if (zr_io_ini_is_section(line, section)) {
             found = true;
             break;
         }
@@ -52,11 +41,11 @@ bool rewrite(std::FILE *in, std::FILE *out, const char *section, const char *key
     }
     bool placed = false;
     while (std::fgets(line, kLine, in)) {
-        bool here = line[0] == '\n' || line[0] == '\r' || line[0] == '[' || is_key(line, key);
+        bool here = line[0] == '\n' || line[0] == '\r' || line[0] == '[' || zr_io_ini_is_key(line, key);
         if (here) {
             if (std::fprintf(out, "%s=%s\n", key, value) < 0) return false;
             placed = true;
-            if (!is_key(line, key) && std::fputs(line, out) == EOF) return false;
+            if (!zr_io_ini_is_key(line, key) && std::fputs(line, out) == EOF) return false;
             break;
         }
         if (std::fputs(line, out) == EOF) return false;
@@ -140,7 +129,7 @@ int zr_io_ini_set_in_place(const char *section, const char *key, const char *val
     char line[kLine];
     bool have_section = false;
     while (zr_io_fgets(line, kLine, f)) {
-        if (is_section(line, section)) {
+        if (zr_io_ini_is_section(line, section)) {
             have_section = true;
             break;
         }
@@ -155,7 +144,7 @@ int zr_io_ini_set_in_place(const char *section, const char *key, const char *val
     bool found = false;
     while (zr_io_fgets(line, kLine, f)) {
         if (line[0] == '\n' || line[0] == '\r' || line[0] == '[' || line[0] == 0) break;
-        if (is_key(line, key)) {
+        if (zr_io_ini_is_key(line, key)) {
             found = true;
             break;
         }

@@ -51,3 +51,9 @@ void zr_io_release_index();
 int zr_io_load_index();
 // Releases every kept-open INI record (their files must be closed by the caller or already).
 void zr_io_ini_release_kept(bool close_files);
+
+// INI lines, shared by the reader and the writer: lines are read in pieces of at most this many
+// bytes; a section header is '[' + name + ']', a key line is key + '='.
+constexpr int ZR_IO_INI_LINE = 255;
+bool zr_io_ini_is_section(const char *line, const char *section);
+bool zr_io_ini_is_key(const char *line, const char *key);
