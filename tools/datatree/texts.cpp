@@ -29,27 +29,27 @@ const char *const kWindow[kLanguageCount] = {"&Window",  "&Fenêtre",  "&Ventana
                                              "&Fenster", "&Finestra", "&Janela"};
 
 struct About {
-    const char *title, *memory, *copyright1, *copyright2, *reserved, *license, *splash;
+    const char *title, *memory, *copyright1, *copyright2, *reserved, *license, *splash, *tagline;
 };
 const About kAbout[kLanguageCount] = {
     {"About %s", "Memory in use: %d bytes", "Zrvanto, a space arcade game",
      "Game, pictures and music made in code", "All rights reserved.", "Free to play and to share.",
-     "Loading..."},
+     "Loading...", "DEFEND THE FOUR BASES"},
     {"À propos de %s", "Mémoire utilisée : %d octets", "Zrvanto, un jeu d'arcade spatial",
      "Jeu, images et musique créés par programme", "Tous droits réservés.", "Libre de jouer et de partager.",
-     "Chargement..."},
+     "Chargement...", "DÉFENDEZ LES QUATRE BASES"},
     {"Acerca de %s", "Memoria en uso: %d bytes", "Zrvanto, un juego de arcade espacial",
      "Juego, gráficos y música hechos por programa", "Todos los derechos reservados.",
-     "Libre para jugar y compartir.", "Cargando..."},
+     "Libre para jugar y compartir.", "Cargando...", "DEFIENDE LAS CUATRO BASES"},
     {"Über %s", "Belegter Speicher: %d Bytes", "Zrvanto, ein Weltraum-Arcadespiel",
      "Spiel, Bilder und Musik im Code erzeugt", "Alle Rechte vorbehalten.",
-     "Frei zum Spielen und Weitergeben.", "Wird geladen..."},
+     "Frei zum Spielen und Weitergeben.", "Wird geladen...", "VERTEIDIGE DIE VIER BASEN"},
     {"Informazioni su %s", "Memoria in uso: %d byte", "Zrvanto, un gioco arcade spaziale",
      "Gioco, immagini e musica creati dal codice", "Tutti i diritti riservati.",
-     "Libero da giocare e condividere.", "Caricamento..."},
+     "Libero da giocare e condividere.", "Caricamento...", "DIFENDI LE QUATTRO BASI"},
     {"Acerca de %s", "Memória em uso: %d bytes", "Zrvanto, um jogo de arcada espacial",
      "Jogo, imagens e música feitos em código", "Todos os direitos reservados.",
-     "Livre para jogar e partilhar.", "A carregar..."},
+     "Livre para jogar e partilhar.", "A carregar...", "DEFENDE AS QUATRO BASES"},
 };
 
 // INI text: sections and keys at column 0, no blanks around '=', every line ended by CR LF.
@@ -128,7 +128,7 @@ void put_texts_file(DataTree &tree) {
             .key("ColorR", 120)
             .key("ColorG", 220)
             .key("ColorB", 255);
-        put_splash(tree, l, latin1(kAbout[l].splash));
+        put_splash(tree, l, latin1(kAbout[l].tagline));
     }
     tree.put_text(kTextsFile, t.text, true);
 
