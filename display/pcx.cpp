@@ -97,8 +97,8 @@ int zr_bit_read_pcx(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, const c
     const size_t line_bytes = static_cast<size_t>(planes) * static_cast<size_t>(bpl);
     uint8_t *line = static_cast<uint8_t *>(zr_mem_malloc(line_bytes));
     if (!pixels || !line) {
-        zr_mem_free(pixels);
-        zr_mem_free(line);
+        if (pixels) zr_mem_free(pixels);
+        if (line) zr_mem_free(line);
         zr_pal_free(palette);
         return 0;
     }

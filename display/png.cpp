@@ -40,7 +40,7 @@ voidpf heap_alloc(voidpf, uInt items, uInt size) {
     return zr_mem_calloc(static_cast<size_t>(items), static_cast<size_t>(size));
 }
 void heap_free(voidpf, voidpf p) {
-    zr_mem_free(p);
+    if (p) zr_mem_free(p);
 }
 
 bool same(const char *type, const char *name) {
@@ -427,7 +427,7 @@ int read_png(ZR_BITMAP *bitmap, ZR_PNG_SOURCE *src, uint8_t options) {
     inflateEnd(&stream);
     if (!ok || !have_header || filled < need || !inflated ||
         (header.color_type == 3 && (options & ZR_BIT_LOAD_PALETTE) && !palette)) {
-        zr_mem_free(inflated);
+        if (inflated) zr_mem_free(inflated);
         zr_pal_free(palette);
         return 0;
     }

@@ -248,7 +248,7 @@ TEST_F(Png, DamagedFilesAreRefusedWithNothingLeft) {
         EXPECT_EQ(b.palette, nullptr) << c.what;
         EXPECT_EQ(b.width, 0) << c.what;
     }
-    EXPECT_EQ(boxes(), 0u);
+    EXPECT_EQ(boxes(), 0u) << last_box();
     // The same well-formed file is read.
     Bytes good = with(file_of(1, 1, 8, 2, 0, 0), idat_iend(one_pixel));
     ZR_BITMAP b;
