@@ -403,6 +403,8 @@ void MemoryVideo::show_primary() {
         Rect c = win().client_rect(coop_);
         Rect r = clip_to(Rect{o.x, o.y, o.x + width(c), o.y + height(c)}, p->w, p->h);
         if (empty(r)) return;
+        f.x = r.left - o.x;  // a window partly off the screen shows the part that is on it
+        f.y = r.top - o.y;
         f.bits =
             p->bytes.data() + static_cast<std::size_t>(r.top) * p->pitch + r.left * bytes_per_pixel(p->bpp);
         f.width = width(r);

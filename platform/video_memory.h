@@ -16,6 +16,7 @@ namespace pl {
 struct FrameView {
     const std::uint8_t *bits = nullptr;
     std::int32_t pitch = 0, width = 0, height = 0, bpp = 0;
+    std::int32_t x = 0, y = 0;  // window mode: where the picture starts in the client area
     std::uint32_t rmask = 0, gmask = 0, bmask = 0;
     const Rgb *palette = nullptr;  // 256 entries
     bool fullscreen = false;

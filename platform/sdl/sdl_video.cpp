@@ -94,6 +94,8 @@ class SdlVideo final : public MemoryVideo {
         SDL_UnlockTexture(texture_);
         last_w_ = f.width;
         last_h_ = f.height;
+        last_x_ = f.fullscreen ? 0 : f.x;
+        last_y_ = f.fullscreen ? 0 : f.y;
         full_ = f.fullscreen;
         show_texture();
     }
@@ -106,7 +108,7 @@ class SdlVideo final : public MemoryVideo {
         SDL_RenderClear(r);
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(r, &ow, &oh);
-        SDL_Rect d{0, 0, last_w_, last_h_};
+        SDL_Rect d{last_x_, last_y_, last_w_, last_h_};
         if (full_ && ow > 0 && oh > 0) {
             // Scaled to the monitor, keeping the aspect: bars on two sides.
             double s = std::min(static_cast<double>(ow) / last_w_, static_cast<double>(oh) / last_h_);
@@ -178,7 +180,7 @@ class SdlVideo final : public MemoryVideo {
 
     Wnd window_;
     SDL_Texture *texture_ = nullptr;
-    int texture_w_ = 0, texture_h_ = 0, last_w_ = 0, last_h_ = 0;
+    int texture_w_ = 0, texture_h_ = 0, last_w_ = 0, last_h_ = 0, last_x_ = 0, last_y_ = 0;
     bool full_ = false;
 };
 
