@@ -259,4 +259,27 @@ TEST_F(DspTest, FailingFullscreenShowIsReportedOnce) {
     EXPECT_EQ(g_dsp.fullscreen, 1);  // the sink went back to fullscreen after the box
 }
 
+TEST_F(DspTest, HandlesFailSafelyOnceDestroyed) {
+    ASSERT_TRUE(start());
+    pl::Surface primary = g_dsp.primary, back = g_dsp.back;
+    pl::Wnd wnd = g_zr_dsp_window;
+    pl::Menu menu = pl::win().get_menu(wnd);
+    ASSERT_NE(menu.v, 0u);
+    zr_dsp_shutdown();
+    pl::Locked l;
+    EXPECT_EQ(pl::video().lock(primary, &l), pl::DdResult::failed);
+    EXPECT_EQ(pl::video().blt(primary, nullptr, back, nullptr), pl::DdResult::failed);
+    pl::win().destroy_window(wnd);
+    EXPECT_FALSE(pl::win().set_window_pos(wnd, 0, 0, 10, 10, true, true));
+    EXPECT_FALSE(pl::win().post_message(wnd, pl::msg::close, 0, 0));
+    EXPECT_TRUE(pl::win().destroy_menu(menu));
+    EXPECT_FALSE(pl::win().destroy_menu(menu));
+    // A new window in the same slot does not answer to the old handle.
+    pl::Wnd again =
+        pl::win().create_window("ZRVANTO", "x", pl::ws::overlappedwindow, pl::Rect{0, 0, 50, 50}, false);
+    ASSERT_NE(again.v, 0u);
+    EXPECT_NE(again.v, wnd.v);
+    EXPECT_FALSE(pl::win().is_window(wnd));
+}
+
 }  // namespace
