@@ -420,13 +420,14 @@ bool format_known() {
     return f.red_bits || f.green_bits || f.blue_bits;
 }
 
-// The 16-bit members convert a source of another depth to 16 bits once, for good. The destination
-// is never converted: its pixel block may be shared with other records (the virtual screen and
-// the game's copy of it), which would be left pointing at freed memory.
+// The 16-bit members convert a source of another depth to 16 bits once, for good, when the
+// destination holds 15 or 16-bit pixels. The destination is never converted: its pixel block may be
+// shared with other records (the virtual screen and the game's copy of it), which would be left
+// pointing at freed memory.
 bool prepare16(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, uint8_t options) {
-    if (rejected(dst, dst_rect)) return false;
+    if (rejected(dst, dst_rect) || !is16(dst)) return false;
     if (!is16(src) && format_known()) zr_bit_convert(src, options);
-    return is16(dst) && is16(src);
+    return is16(src);
 }
 
 }  // namespace

@@ -315,6 +315,11 @@ TEST_F(CopyCases, SixteenBitMemberConvertsTheSourceOnceAndNeverTheDestination) {
     EXPECT_EQ(shared.bpp, 8);
     EXPECT_EQ(shared.pixels, before);
     EXPECT_EQ(pic::pixels_of(shared), Bytes(4, 0));
+    // Nor is a source converted for a copy into such a destination.
+    ZR_BITMAP rgb = pic::make(4, 1, 24);
+    zr_bit_copy_soft_16(&shared, &rgb, nullptr, nullptr, 0);
+    EXPECT_EQ(rgb.bpp, 24);
+    zr_bit_free(&rgb);
     // A rejected destination rectangle converts nothing.
     ZR_BITMAP c = pic::make(2, 1, 8, {1, 1});
     ZR_BIT_RECT off{-5, 0, 2, 1};
