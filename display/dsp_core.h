@@ -56,5 +56,5 @@ void dsp_publish_out();                   // fullscreen, low- and high-res integ
 int16_t dsp_wanted_depth();               // depth of the 256-colour choice
 void dsp_register_sink_hooks();
 void dsp_clear_sink_hooks();
-// Forgets every piece of display state without freeing (a fresh heap follows; tests use it).
+// Frees and forgets every piece of display state (tests start each case from nothing).
 void zr_dsp_reset_state();
