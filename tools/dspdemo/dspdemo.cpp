@@ -1,5 +1,6 @@
 // Display demonstration: opens the display as the game will (design size 320 x 200, an 8-bit
-// virtual screen), loads a palette and a picture (made here when the data files are missing) and
+// virtual screen), loads the game's palette and a picture of its data tree (made here when the
+// data files are missing) and
 // presents frames at 100 Hz from the periodic timer. Window resizing, F4 and Alt+Enter, F9 for a
 // screenshot and closing the window all go through the display module.
 //
@@ -125,8 +126,10 @@ int main(int argc, char **argv) {
     pl::install_sdl();
     pl::install_sdl_display();
 
+    // The game's data tree when it is there (packed or loose); without it the demo makes its own.
     static char ini_name[] = "dspdemo.ini";
-    static ZR_FILE_CONFIG files{0, nullptr, ini_name};
+    static char resource_name[] = "RESOURCE.DAT";
+    static ZR_FILE_CONFIG files{0, pl::file_exists(resource_name) ? resource_name : nullptr, ini_name};
     zr_io_init(&files);
 
     g_app.class_name = "ZRVANTO";
@@ -159,12 +162,22 @@ int main(int argc, char **argv) {
         zr_dsp_shutdown();
         return 1;
     }
-    g_palette = zr_pal_load("DATA\\GAME.PAL");
-    if (!g_palette) g_palette = made_palette();
-    if (!zr_bit_load(&g_picture, "DATA\\TITLE.PCX", 0) || g_picture.bpp != 8) {
+    char pal_name[64] = "";
+    zr_io_ini_get_string("Application", "PALFile", pal_name, sizeof pal_name, "DATA\\TEXTS.TXT");
+    g_palette = pal_name[0] ? zr_pal_load(pal_name) : nullptr;
+    bool loaded = false;
+    for (const char *name : {"LEVEL\\GFX\\SPACE.PCX", "DATA\\SPLASH_E.PCX"}) {
+        if (zr_io_exists(name, 3) && zr_bit_load(&g_picture, name, ZR_BIT_LOAD_PALETTE) &&
+            g_picture.bpp == 8 && g_picture.width > 0 && g_picture.height > 0) {
+            loaded = true;
+            break;
+        }
         zr_bit_free(&g_picture);
-        if (!made_picture(&g_picture)) return 1;
+        g_picture = ZR_BITMAP{};
     }
+    if (!loaded && !made_picture(&g_picture)) return 1;
+    if (!g_palette && g_picture.palette) g_palette = zr_pal_alloc(g_picture.palette);
+    if (!g_palette) g_palette = made_palette();
     zr_pal_use(g_palette);
     g_timer = zr_timer_start(on_tick, 10);
     if (!g_timer) return 1;
