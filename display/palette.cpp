@@ -93,14 +93,20 @@ void zr_pal_free(ZR_PALETTE *palette) {
 }
 
 void zr_dsp_build_index_tables(const ZR_PALETTE *palette) {
-    ZR_DSP_STATE &d = g_zr_dsp_state;
+    // Built in local tables and then copied: GCC 12 at -O2 drops a loop that stores straight into
+    // the global record's arrays (it rebases their addresses on a null pointer and then treats the
+    // whole path as unreachable).
+    uint16_t t16[256];
+    uint32_t t32[256];
     for (int i = 0; i < 256; ++i) {
         const uint8_t *c = palette->colors + i * 3;
-        uint32_t rgb = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
-        d.index_24[i] = rgb;
-        d.index_32[i] = rgb;
-        d.index_16[i] = zr_dsp_rgb_to_16(c[0], c[1], c[2]);
+        t32[i] = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+        t16[i] = zr_dsp_rgb_to_16(c[0], c[1], c[2]);
     }
+    ZR_DSP_STATE &d = g_zr_dsp_state;
+    std::memcpy(d.index_16, t16, sizeof t16);
+    std::memcpy(d.index_24, t32, sizeof t32);
+    std::memcpy(d.index_32, t32, sizeof t32);
 }
 
 void zr_pal_use(const ZR_PALETTE *palette) {
