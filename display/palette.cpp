@@ -112,7 +112,8 @@ void zr_dsp_build_index_tables(const ZR_PALETTE *palette) {
 void zr_pal_use(const ZR_PALETTE *palette) {
     if (!palette) return;
     ZR_DSP_STATE &d = g_zr_dsp_state;
-    std::memcpy(d.palette.colors, palette->colors, sizeof d.palette.colors);
+    std::memmove(d.palette.colors, palette->colors,
+                 sizeof d.palette.colors);  // may be the current palette itself
     if (d.virtual_depth == 8 && d.set_palette)
         d.set_palette(palette);
     else
