@@ -150,6 +150,8 @@ int main(int argc, char **argv) {
     g_app.out_hires = &g_hires;
     g_app.show_command = pl::sw::show;
     g_app.window_proc = demo_window;
+    // The game's English splash while the display starts, when the data tree has one.
+    if (zr_dsp_splashon("DATA\\TEXTS.TXT", "Splash_ENG", &g_app)) pl::sleep_ms(1000);
     if (!zr_dsp_init(&g_app)) {
         std::fprintf(stderr, "zr_dspdemo: the display could not start (or another instance runs)\n");
         return 1;
@@ -181,7 +183,7 @@ int main(int argc, char **argv) {
     zr_pal_use(g_palette);
     g_timer = zr_timer_start(on_tick, 10);
     if (!g_timer) return 1;
-    zr_dsp_splashoff();  // shows the main window
+    zr_dsp_splashoff();  // removes the splash and shows the main window
     zr_dsp_set_active(1);
 
     int result = 0;
