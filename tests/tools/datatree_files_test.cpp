@@ -218,3 +218,19 @@ TEST_F(Files, TheHiscoreTableOfThePlayerSurvivesARebuild) {
     std::ifstream in("highscor.dat", std::ios::binary);
     EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {}), mine);
 }
+
+TEST_F(Files, TheBuilderChecksItsResourceFileThroughTheFileLayer) {
+    zr_io_deinit();
+    EXPECT_TRUE(dt_verify(tree(), "."));
+    // One byte changed inside the data of the first entry is caught.
+    std::fstream f("RESOURCE.DAT", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(3);
+    char c = 0;
+    f.read(&c, 1);
+    f.seekp(3);
+    c = (char)(c ^ 0x40);
+    f.write(&c, 1);
+    f.close();
+    EXPECT_FALSE(dt_verify(tree(), "."));
+    ASSERT_EQ(zr_io_init(&g_io), 1);
+}

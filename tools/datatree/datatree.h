@@ -32,3 +32,6 @@ void dt_demos(DataTree &tree);  // the attract list and the recorded demos
 // Writes every file under `root` and RESOURCE.DAT; false with a message on standard error when a
 // file can't be written.
 bool dt_write(const DataTree &tree, const std::string &root);
+// Reads every packed file back from root's RESOURCE.DAT through the program's file layer; false
+// with a message on standard error for each one that is missing or differs.
+bool dt_verify(const DataTree &tree, const std::string &root);

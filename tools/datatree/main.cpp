@@ -13,5 +13,5 @@ int main(int argc, char **argv) {
     dt_texts(tree);
     dt_sound(tree);
     dt_demos(tree);
-    return dt_write(tree, argv[1]) ? 0 : 1;
+    return dt_write(tree, argv[1]) && dt_verify(tree, argv[1]) ? 0 : 1;
 }
