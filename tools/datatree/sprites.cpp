@@ -94,9 +94,10 @@ struct Art {
     }
 };
 
-// The player's fighter rolled by `angle` radians (positive banks to the left).
-Canvas ship_picture(double angle, int scale_pct = 100) {
-    Canvas c(32, 20);
+// The player's fighter rolled by `angle` radians (positive banks to the left). `pad` transparent
+// rows below it lift the picture above the object's lowest point.
+Canvas ship_picture(double angle, int scale_pct = 100, int pad = 0) {
+    Canvas c(32, 20 + pad);
     double s = scale_pct / 100.0;
     double ca = std::cos(angle), sa = std::sin(angle);
     auto P = [&](double x, double y) { return Pt{16 + (x * ca + y * sa) * s, 11 + (-x * sa + y * ca) * s}; };
@@ -437,14 +438,16 @@ void add_sprite_art(DataTree &tree, writers::LevelDef &bitmaps, writers::LevelDe
     Art art{tree, bitmaps, sprites};
 
     // The ship: rest, six frames banking left, six banking right.
-    art.bitmap("SHIP", ship_picture(0.0));
-    art.sprite(1, "SHIP", 3, 5);
+    // The ship flies at the bottom of the view; its pictures carry clear rows below the hull so
+    // that the whole hull stays in sight.
+    art.bitmap("SHIP", ship_picture(0.0, 100, 6));
+    art.sprite(1, "SHIP", 4, 5);
     for (int k = 0; k < 6; ++k) {
         double a = 0.07 * (k + 1);
-        art.bitmap("SHIPL" + std::to_string(k), ship_picture(a));
-        art.bitmap("SHIPR" + std::to_string(k), ship_picture(-a));
-        art.sprite(2 + k, "SHIPL" + std::to_string(k), 3, 5);
-        art.sprite(8 + k, "SHIPR" + std::to_string(k), 3, 5);
+        art.bitmap("SHIPL" + std::to_string(k), ship_picture(a, 100, 6));
+        art.bitmap("SHIPR" + std::to_string(k), ship_picture(-a, 100, 6));
+        art.sprite(2 + k, "SHIPL" + std::to_string(k), 4, 5);
+        art.sprite(8 + k, "SHIPR" + std::to_string(k), 4, 5);
     }
 
     // Mothership looks, their rim lights running.

@@ -1,0 +1,142 @@
+// The tree played by the game simulation: the game's own readers take the level table, the
+// messages and credits of every language, and every level of the table plays in the world with a
+// scripted pilot; a moment of play is drawn to a picture as the frame drawing does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "display/zr_bit.h"
+#include "display/zr_pal.h"
+#include "game/game.h"
+#include "level/render3d.h"
+#include "tests/tools/datatree_support.h"
+
+using namespace dtt;
+
+namespace {
+
+std::vector<int> g_sounds;
+
+class Game : public TreeTest {
+  protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        g_sounds.clear();
+        g_game_seams = {nullptr, [](int e) { g_sounds.push_back(e); }, [](const char *) {}, nullptr};
+        g_player = GAME_PLAYER{};
+        g_level_state = GAME_LEVEL_STATE{};
+        g_level_state.level = 1;
+        g_level_state.complete_countdown = 9999.0f;
+        g_formation = GAME_FORMATION{};
+        g_flags = GAME_FLAGS{};
+        g_flags.credits_scroll = 99999.0;
+        g_demo = GAME_DEMO{};
+        g_pools = GAME_POOLS{};
+        g_timing.pending_ticks.store(0);
+        g_timing.tick_step = GAME_TICK_STEP;
+        screen_.assign(320 * 200, 0);
+        g_back_buffer = screen_.data();
+        g_view = {319, 199, 160, 100, 0, 200, 166, 15, nullptr};
+        game_init(0);
+        g_level_hooks.play_sound = [](int e) { g_sounds.push_back(e); };
+    }
+    void TearDown() override {
+        free_game_data();
+        free_credits();
+        game_seams_reset();
+        TreeTest::TearDown();
+        g_back_buffer = nullptr;
+    }
+    void tick(int n) {
+        for (int i = 0; i < n; ++i) {
+            g_timing.tick_step = GAME_TICK_STEP;
+            game_update();
+            decay_analog_keys();
+        }
+    }
+    // The frame as the game draws it: background, the 3-D view with the camera's lean.
+    void draw_frame() {
+        draw_background(g_level_state.cam_x, g_level_state.cam_y);
+        double d = g_level_state.cam_x - g_level_state.cam_target;
+        double lean_y = g_level_state.level_won ? 0 : -std::clamp(2.5 * d, -18.0, 18.0);
+        double lean_z = g_level_state.level_won ? 0 : -std::abs(0.8333333 * d);
+        double j = g_player.jump_height;
+        render_3d_view(g_level_state.cam_x, g_level_state.cam_y + j + lean_y,
+                       g_level_state.cam_z + j + lean_z, 0);
+    }
+    std::vector<uint8_t> screen_;
+};
+
+const char *const kAbbreviations[] = {"ENG", "FRA", "ESP", "DEU", "ITA", "POR"};
+
+}  // namespace
+
+TEST_F(Game, ReadsTheLevelTableMessagesAndCreditsOfEveryLanguage) {
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+    EXPECT_EQ(g_levels.count, 17);
+    std::set<int> types;
+    for (int l = 1; l < g_levels.count; ++l) types.insert(g_levels.type[l]);
+    EXPECT_EQ(types, (std::set<int>{1, 2}));
+    for (const char *abbr : kAbbreviations) {
+        char file[300] = {};
+        zr_io_ini_get_string("Messages", (std::string("Messages_") + abbr).c_str(), file, sizeof file,
+                             "DATA\\TEXTS.TXT");
+        free_game_messages();
+        Load_Game_Messages(file);
+        EXPECT_EQ(game_message_count, 47) << abbr;
+        zr_io_ini_get_string("Messages", (std::string("Credits_") + abbr).c_str(), file, sizeof file,
+                             "DATA\\TEXTS.TXT");
+        free_credits();
+        Load_Credits(file);
+        EXPECT_GT(game_credit_count, 10) << abbr;
+    }
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+}
+
+// Every level of the table: the formation is placed in the world, the glide ends, and a pilot who
+// sweeps the strip firing meets alien fire and scores, with no report from the engine or the game.
+TEST_F(Game, EveryLevelPlaysInTheWorld) {
+    std::set<int> bullets;
+    for (int level = 1; level < g_levels.count; ++level) {
+        g_level_state.level = level;
+        g_level_state.world = 0;
+        g_player = GAME_PLAYER{};
+        g_player.lives = 3;
+        g_player.jumps_left = 3;
+        g_player.invulnerable = 1;
+        start_level(g_view.maxx, g_view.maxy);
+        ASSERT_TRUE(g_flags.level_loaded);
+        EXPECT_GT(g_formation.count, 0) << level;
+        int glide = 0;
+        while (g_level_state.get_ready && glide < 5000) tick(1), ++glide;
+        EXPECT_LT(glide, 5000) << level;
+        for (int t = 0; t < 1500 && !g_level_state.level_won; ++t) {
+            g_key_map[0x39] = 1;
+            g_key_map[(t / 150) % 2 ? 0x4B : 0x4D] = 1;
+            g_key_map[(t / 150) % 2 ? 0x4D : 0x4B] = 0;
+            tick(1);
+            for (uint16_t o : g_pools.falling)
+                if (!object_free(o) && objects[o].extra[0] <= 5) bullets.insert(objects[o].sprite);
+            if (level == 1 && t == 700) {
+                draw_frame();
+                ZR_BITMAP shot{};
+                ZR_BIT_RECT r{0, 0, 320, 200};
+                ASSERT_EQ(zr_bit_alloc(&shot, &r, 8), 1);
+                std::copy(screen_.begin(), screen_.end(), shot.pixels);
+                shot.palette = zr_pal_load("DATA\\GAME.PAL");
+                ASSERT_EQ(zr_bit_save(&shot, "world_play.pcx", nullptr, 0), 1);
+                zr_bit_free(&shot);
+                if (const char *keep = std::getenv("ZR_DATATREE_PLAY_SHOT"))
+                    std::filesystem::copy_file("world_play.pcx", keep,
+                                               std::filesystem::copy_options::overwrite_existing);
+            }
+        }
+        EXPECT_GT(g_player.score, 0) << level;
+        ASSERT_TRUE(g_messages.empty()) << "level " << level << ": " << g_messages.front();
+    }
+    EXPECT_GE(bullets.size(), 5u) << "the pilot meets most bullet kinds";
+}
