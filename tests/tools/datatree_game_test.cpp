@@ -68,6 +68,18 @@ class Game : public TreeTest {
         render_3d_view(g_level_state.cam_x, g_level_state.cam_y + j + lean_y,
                        g_level_state.cam_z + j + lean_z, 0);
     }
+    // Draws the frame and saves it as a picture file.
+    void save_frame(const char *name) {
+        draw_frame();
+        ZR_BITMAP shot{};
+        ZR_BIT_RECT r{0, 0, 320, 200};
+        ASSERT_EQ(zr_bit_alloc(&shot, &r, 8), 1);
+        std::copy(screen_.begin(), screen_.end(), shot.pixels);
+        shot.palette = zr_pal_load("DATA\\GAME.PAL");
+        ASSERT_EQ(zr_bit_save(&shot, name, nullptr, 0), 1);
+        zr_bit_free(&shot);
+        keep_picture(name);
+    }
     std::vector<uint8_t> screen_;
 };
 
@@ -114,6 +126,7 @@ TEST_F(Game, EveryLevelPlaysInTheWorld) {
         int glide = 0;
         while (g_level_state.get_ready && glide < 5000) tick(1), ++glide;
         EXPECT_LT(glide, 5000) << level;
+        if (level == 3) save_frame("world_rings.pcx");
         for (int t = 0; t < 1500 && !g_level_state.level_won; ++t) {
             g_key_map[0x39] = 1;
             g_key_map[(t / 150) % 2 ? 0x4B : 0x4D] = 1;
@@ -121,19 +134,7 @@ TEST_F(Game, EveryLevelPlaysInTheWorld) {
             tick(1);
             for (uint16_t o : g_pools.falling)
                 if (!object_free(o) && objects[o].extra[0] <= 5) bullets.insert(objects[o].sprite);
-            if (level == 1 && t == 700) {
-                draw_frame();
-                ZR_BITMAP shot{};
-                ZR_BIT_RECT r{0, 0, 320, 200};
-                ASSERT_EQ(zr_bit_alloc(&shot, &r, 8), 1);
-                std::copy(screen_.begin(), screen_.end(), shot.pixels);
-                shot.palette = zr_pal_load("DATA\\GAME.PAL");
-                ASSERT_EQ(zr_bit_save(&shot, "world_play.pcx", nullptr, 0), 1);
-                zr_bit_free(&shot);
-                if (const char *keep = std::getenv("ZR_DATATREE_PLAY_SHOT"))
-                    std::filesystem::copy_file("world_play.pcx", keep,
-                                               std::filesystem::copy_options::overwrite_existing);
-            }
+            if (level == 1 && t == 700) save_frame("world_play.pcx");
         }
         EXPECT_GT(g_player.score, 0) << level;
         ASSERT_TRUE(g_messages.empty()) << "level " << level << ": " << g_messages.front();

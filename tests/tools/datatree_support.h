@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,14 @@ inline bool read_through_layer(const std::string &name, std::vector<uint8_t> &ou
     while ((n = zr_io_fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
     zr_io_fclose(f);
     return true;
+}
+
+// A picture a test made, copied into the folder named by ZR_DATATREE_SHOTS (when it is set) so
+// that a person can look at it.
+inline void keep_picture(const std::string &name) {
+    if (const char *dir = std::getenv("ZR_DATATREE_SHOTS"))
+        std::filesystem::copy_file(name, std::filesystem::path(dir) / name,
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // The file layer keeps its settings record after it closes (the heap's exit report reads it), so

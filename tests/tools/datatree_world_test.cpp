@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 
 #include "display/zr_bit.h"
@@ -160,9 +158,7 @@ TEST_F(World, LevelStartRendersToAPicture) {
     EXPECT_TRUE(g_messages.empty()) << g_messages.front();
 
     ASSERT_EQ(zr_bit_save(&screen, "world_start.pcx", nullptr, 0), 1);
-    if (const char *keep = std::getenv("ZR_DATATREE_SHOT"))
-        std::filesystem::copy_file("world_start.pcx", keep,
-                                   std::filesystem::copy_options::overwrite_existing);
+    keep_picture("world_start.pcx");
 
     // The picture holds the game: the teal bases near the bottom, many colours, and the ship.
     std::set<uint8_t> colours(screen.pixels, screen.pixels + 320 * 200);
