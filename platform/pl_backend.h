@@ -23,7 +23,7 @@ class SystemService {
     virtual std::uint32_t tick_count() = 0;
     virtual void sleep_ms(std::uint32_t ms) = 0;
     virtual MemBytes memory_status() = 0;
-    virtual std::string current_directory() = 0;
+    virtual std::string current_directory();      // the process's working folder, for both back ends
     virtual bool dx_probe(const char *step) = 0;  // step is one of the known names
     virtual bool heap_ok() = 0;
     virtual void set_priority(Priority p) = 0;

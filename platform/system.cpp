@@ -1,5 +1,8 @@
 // The system services: each call goes to the installed back end; the values that callers store in
 // 32-bit fields are clamped here, once for both back ends.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/pl.h"
@@ -26,6 +29,15 @@ std::uint32_t clamp_int32(std::uint64_t v) {
     return v > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(v);
 }
 }  // namespace
+
+std::string SystemService::current_directory() {
+    std::string dir;
+    if (char *cwd = ::getcwd(nullptr, 0)) {
+        dir = cwd;
+        std::free(cwd);
+    }
+    return dir;
+}
 
 void install(Backend *b) {
     g_backend = b;

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/handle_table.h"
+
 namespace pl {
 
 namespace {
-constexpr std::uint32_t kIndexBits = 16;
-constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
-
 int bytes_per_pixel(std::int32_t bpp) {
     return (bpp + 7) / 8;
 }
@@ -26,34 +25,32 @@ bool empty(const Rect &r) {
 }
 }  // namespace
 
+VideoMode memory_mode(std::int32_t width, std::int32_t height, std::int32_t bpp) {
+    VideoMode m{width, height, bpp, 60, 0, 0, 0, 0};
+    if (bpp == 16) {
+        m.rmask = 0xF800;
+        m.gmask = 0x07E0;
+        m.bmask = 0x001F;
+    }
+    return m;
+}
+
 MemoryVideo::Mem *MemoryVideo::get(Surface s) {
-    std::uint32_t index = s.v & kIndexMask;
-    if (index == 0 || index > mems_.size()) return nullptr;
-    Mem &m = mems_[index - 1];
-    if (!m.alive || m.gen != (s.v >> kIndexBits)) return nullptr;
-    return &m;
+    return handle_find(mems_, s.v);
 }
 
 Surface MemoryVideo::make(std::int32_t w, std::int32_t h, bool video_memory) {
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return Surface{};
-    std::size_t slot = 0;
-    while (slot < mems_.size() && mems_[slot].alive) slot++;
-    if (slot == mems_.size()) {
-        if (mems_.size() >= kIndexMask) return Surface{};
-        mems_.emplace_back();
-    }
-    Mem &m = mems_[slot];
-    m.gen = (m.gen + 1) & 0xFFFF;
-    if (m.gen == 0) m.gen = 1;
-    m.alive = true;
-    m.lost = m.locked = false;
-    m.video_memory = video_memory;
-    m.w = w;
-    m.h = h;
-    m.bpp = mode_.bpp;
-    m.pitch = w * bytes_per_pixel(mode_.bpp) + pitch_padding();
-    m.bytes.assign(static_cast<std::size_t>(m.pitch) * static_cast<std::size_t>(h), 0);
-    return Surface{(m.gen << kIndexBits) | static_cast<std::uint32_t>(slot + 1)};
+    std::uint32_t handle = handle_add(mems_);
+    Mem *m = handle_find(mems_, handle);
+    if (!m) return Surface{};
+    m->video_memory = video_memory;
+    m->w = w;
+    m->h = h;
+    m->bpp = mode_.bpp;
+    m->pitch = w * bytes_per_pixel(mode_.bpp) + pitch_padding();
+    m->bytes.assign(static_cast<std::size_t>(m->pitch) * static_cast<std::size_t>(h), 0);
+    return Surface{handle};
 }
 
 DdResult MemoryVideo::create_device() {

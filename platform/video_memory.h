@@ -22,6 +22,9 @@ struct FrameView {
     bool fullscreen = false;
 };
 
+// A mode both back ends list: 60 Hz, and 5-6-5 colour masks at 16 bits.
+VideoMode memory_mode(std::int32_t width, std::int32_t height, std::int32_t bpp);
+
 class MemoryVideo : public VideoService {
   public:
     DdResult create_device() override;

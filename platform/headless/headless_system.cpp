@@ -88,14 +88,6 @@ class HeadlessSystem final : public pl::SystemService {
         std::lock_guard<std::mutex> lock(s.lock);
         return pl::MemBytes{s.mem_total, s.mem_avail};
     }
-    std::string current_directory() override {
-        std::string dir;
-        if (char *cwd = ::getcwd(nullptr, 0)) {
-            dir = cwd;
-            std::free(cwd);
-        }
-        return dir;
-    }
     bool dx_probe(const char *step) override { return !should_fail(step); }
     bool heap_ok() override {
         State &s = state();

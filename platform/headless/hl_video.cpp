@@ -17,12 +17,7 @@ std::vector<VideoMode> default_modes() {
     const std::int32_t sizes[][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
     for (auto &s : sizes)
         for (std::int32_t bpp : {8, 16, 32}) {
-            VideoMode m{s[0], s[1], bpp, 60, 0, 0, 0, 0};
-            if (bpp == 16) {
-                m.rmask = 0xF800;
-                m.gmask = 0x07E0;
-                m.bmask = 0x001F;
-            }
+            VideoMode m = memory_mode(s[0], s[1], bpp);
             if (s[0] == 320) m.flags = ddmode::mode_x;
             v.push_back(m);
         }

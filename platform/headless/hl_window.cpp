@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "platform/handle_table.h"
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
 #include "platform/pl_window.h"
@@ -54,30 +55,6 @@ WinState &st() {
     return s;
 }
 
-constexpr std::uint32_t kIndexBits = 16;
-
-template <class T>
-T *lookup(std::vector<T> &v, std::uint32_t h) {
-    std::uint32_t index = h & ((1u << kIndexBits) - 1);
-    if (index == 0 || index > v.size()) return nullptr;
-    T &r = v[index - 1];
-    if (!r.alive || r.gen != (h >> kIndexBits)) return nullptr;
-    return &r;
-}
-
-template <class T>
-std::uint32_t add(std::vector<T> &v) {
-    std::size_t slot = 0;
-    while (slot < v.size() && v[slot].alive) slot++;
-    if (slot == v.size()) v.emplace_back();
-    T &r = v[slot];
-    std::uint32_t gen = (r.gen + 1) & 0xFFFF;
-    r = T{};
-    r.gen = gen ? gen : 1;
-    r.alive = true;
-    return (r.gen << kIndexBits) | static_cast<std::uint32_t>(slot + 1);
-}
-
 // Frame thickness of a style on each side, and the height of the caption.
 std::int32_t side(std::uint32_t style) {
     const hl::Metrics &m = st().metrics;
@@ -112,8 +89,9 @@ class HeadlessWindow final : public WindowService {
                       bool topmost) override {
         if (!class_name || !st().classes.count(class_name) || hl::should_fail("win.create_window"))
             return Wnd{};
-        std::uint32_t h = add(st().wnds);
-        WndRec *w = lookup(st().wnds, h);
+        std::uint32_t h = handle_add(st().wnds);
+        WndRec *w = handle_find(st().wnds, h);
+        if (!w) return Wnd{};
         w->class_name = class_name;
         w->title = title ? title : "";
         w->style = style & ~ws::visible;
@@ -124,16 +102,16 @@ class HeadlessWindow final : public WindowService {
         return Wnd{h};
     }
     void destroy_window(Wnd wnd) override {
-        if (!lookup(st().wnds, wnd.v)) return;
+        if (!handle_find(st().wnds, wnd.v)) return;
         send_message(wnd, msg::destroy, 0, 0);
-        if (WndRec *w = lookup(st().wnds, wnd.v)) w->alive = false;
+        if (WndRec *w = handle_find(st().wnds, wnd.v)) w->alive = false;
         auto &q = st().queue;
         q.erase(std::remove_if(q.begin(), q.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }), q.end());
     }
-    bool is_window(Wnd wnd) override { return lookup(st().wnds, wnd.v) != nullptr; }
+    bool is_window(Wnd wnd) override { return handle_find(st().wnds, wnd.v) != nullptr; }
     bool set_window_pos(Wnd wnd, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, bool move,
                         bool size) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return false;
         Rect r = w->outer;
         if (move) {
@@ -160,7 +138,7 @@ class HeadlessWindow final : public WindowService {
         return true;
     }
     void show_window(Wnd wnd, int cmd) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return;
         if (cmd == sw::hide) {
             w->visible = false;
@@ -172,32 +150,32 @@ class HeadlessWindow final : public WindowService {
         if (cmd == sw::restore || cmd == sw::shownormal) w->iconic = false;
     }
     bool is_iconic(Wnd wnd) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         return w && w->iconic;
     }
     Rect window_rect(Wnd wnd) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         return w ? w->outer : Rect{};
     }
     Rect client_rect(Wnd wnd) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return Rect{};
-        Rect frame = adjust_window_rect(Rect{}, w->style, lookup(st().menus, w->menu.v) != nullptr);
+        Rect frame = adjust_window_rect(Rect{}, w->style, handle_find(st().menus, w->menu.v) != nullptr);
         std::int32_t cw = width(w->outer) - width(frame), ch = height(w->outer) - height(frame);
         return Rect{0, 0, std::max(cw, 0), std::max(ch, 0)};
     }
     Point client_to_screen(Wnd wnd, Point p) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return p;
-        Rect frame = adjust_window_rect(Rect{}, w->style, lookup(st().menus, w->menu.v) != nullptr);
+        Rect frame = adjust_window_rect(Rect{}, w->style, handle_find(st().menus, w->menu.v) != nullptr);
         return Point{w->outer.left - frame.left + p.x, w->outer.top - frame.top + p.y};
     }
     std::uint32_t style(Wnd wnd) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         return w ? w->style | (w->visible ? ws::visible : 0) : 0;
     }
     void set_style(Wnd wnd, std::uint32_t style) override {
-        if (WndRec *w = lookup(st().wnds, wnd.v)) {
+        if (WndRec *w = handle_find(st().wnds, wnd.v)) {
             w->style = style & ~ws::visible;
             if (style & ws::visible) w->visible = true;
         }
@@ -210,7 +188,7 @@ class HeadlessWindow final : public WindowService {
     Rect work_area() override { return st().work; }
     Point screen_size() override { return st().screen; }
     void invalidate(Wnd wnd) override {
-        if (WndRec *w = lookup(st().wnds, wnd.v)) w->invalid = true;
+        if (WndRec *w = handle_find(st().wnds, wnd.v)) w->invalid = true;
     }
 
     bool peek_message(Msg *out, bool remove) override {
@@ -229,7 +207,7 @@ class HeadlessWindow final : public WindowService {
         for (std::size_t i = 0; i < s.wnds.size(); i++) {
             WndRec &w = s.wnds[i];
             if (w.alive && w.visible && w.invalid) {
-                *out = Msg{Wnd{(w.gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)}, msg::paint, 0, 0};
+                *out = Msg{Wnd{handle_of(i, w.gen)}, msg::paint, 0, 0};
                 if (remove) w.invalid = false;
                 return true;
             }
@@ -241,12 +219,12 @@ class HeadlessWindow final : public WindowService {
         return send_message(m.wnd, m.msg, m.wp, m.lp);
     }
     bool post_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        if (!lookup(st().wnds, wnd.v)) return false;
+        if (!handle_find(st().wnds, wnd.v)) return false;
         st().queue.push_back(Msg{wnd, m, wp, lp});
         return true;
     }
     LResult send_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return 0;
         auto c = st().classes.find(w->class_name);
         if (c == st().classes.end() || !c->second.proc) return def_window_proc(wnd, m, wp, lp);
@@ -257,7 +235,7 @@ class HeadlessWindow final : public WindowService {
         st().quit_code = code;
     }
     LResult def_window_proc(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
+        WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return 0;
         switch (m) {
             case msg::close:
@@ -296,10 +274,10 @@ class HeadlessWindow final : public WindowService {
 
     Menu create_menu() override {
         if (hl::should_fail("win.create_menu")) return Menu{};
-        return Menu{add(st().menus)};
+        return Menu{handle_add(st().menus)};
     }
     bool destroy_menu(Menu m) override {
-        MenuRec *r = lookup(st().menus, m.v);
+        MenuRec *r = handle_find(st().menus, m.v);
         if (!r) return false;
         r->alive = false;
         for (WndRec &w : st().wnds)
@@ -307,19 +285,20 @@ class HeadlessWindow final : public WindowService {
         return true;
     }
     bool set_menu(Wnd wnd, Menu m) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
-        if (!w || (m.v && !lookup(st().menus, m.v))) return false;
+        WndRec *w = handle_find(st().wnds, wnd.v);
+        if (!w || (m.v && !handle_find(st().menus, m.v))) return false;
         w->menu = m;
         return true;
     }
     Menu get_menu(Wnd wnd) override {
-        WndRec *w = lookup(st().wnds, wnd.v);
-        return w && lookup(st().menus, w->menu.v) ? w->menu : Menu{};
+        WndRec *w = handle_find(st().wnds, wnd.v);
+        return w && handle_find(st().menus, w->menu.v) ? w->menu : Menu{};
     }
     void draw_menu_bar(Wnd) override {}
 
     void paint_picture(Wnd wnd, const Picture8 &p) override {
-        if (!lookup(st().wnds, wnd.v) || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
+        if (!handle_find(st().wnds, wnd.v) || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0)
+            return;
         hl::PictureFrame f;
         f.wnd = wnd;
         f.width = p.width;
@@ -391,7 +370,7 @@ int pump(int limit) {
 }
 WindowInfo window_info(pl::Wnd wnd) {
     WindowInfo info;
-    WndRec *w = lookup(st().wnds, wnd.v);
+    WndRec *w = handle_find(st().wnds, wnd.v);
     if (!w) return info;
     info.alive = true;
     info.visible = w->visible;

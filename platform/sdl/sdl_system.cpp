@@ -78,14 +78,6 @@ class SdlSystem final : public SystemService {
         return MemBytes{static_cast<std::uint64_t>(si.totalram) * unit,
                         (static_cast<std::uint64_t>(si.freeram) + si.bufferram) * unit};
     }
-    std::string current_directory() override {
-        std::string dir;
-        if (char *cwd = ::getcwd(nullptr, 0)) {
-            dir = cwd;
-            std::free(cwd);
-        }
-        return dir;
-    }
     bool dx_probe(const char *step) override {
         // The display steps need a display that SDL can open; the input steps its joystick input.
         if (std::strncmp(step, "dinput.", 7) == 0) return sdl_ensure_video() && sdl_ensure_input();

@@ -52,13 +52,7 @@ class SdlVideo final : public MemoryVideo {
         for (auto &s : sizes) {
             if (s[0] > d.width || s[1] > d.height) continue;
             for (std::int32_t bpp : {8, 16, 32}) {
-                VideoMode m{s[0], s[1], bpp, 60, 0, 0, 0, 0};
-                if (bpp == 16) {
-                    m.rmask = 0xF800;
-                    m.gmask = 0x07E0;
-                    m.bmask = 0x001F;
-                }
-                out.push_back(m);
+                out.push_back(memory_mode(s[0], s[1], bpp));
             }
         }
         // The desktop mode is always there, so the start-up check finds it.

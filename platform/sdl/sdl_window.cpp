@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle_table.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/sdl/sdl_box.h"
@@ -49,30 +50,6 @@ struct MenuRec {
     std::uint32_t gen = 0;
     bool alive = false;
 };
-
-constexpr std::uint32_t kIndexBits = 16;
-
-template <class T>
-T *lookup(std::vector<T> &v, std::uint32_t h) {
-    std::uint32_t index = h & ((1u << kIndexBits) - 1);
-    if (index == 0 || index > v.size()) return nullptr;
-    T &r = v[index - 1];
-    if (!r.alive || r.gen != (h >> kIndexBits)) return nullptr;
-    return &r;
-}
-
-template <class T>
-std::uint32_t add(std::vector<T> &v) {
-    std::size_t slot = 0;
-    while (slot < v.size() && v[slot].alive) slot++;
-    if (slot == v.size()) v.emplace_back();
-    T &r = v[slot];
-    std::uint32_t gen = (r.gen + 1) & 0xFFFF;
-    r = T{};
-    r.gen = gen ? gen : 1;
-    r.alive = true;
-    return (r.gen << kIndexBits) | static_cast<std::uint32_t>(slot + 1);
-}
 
 int vk_of(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
@@ -188,8 +165,13 @@ class SdlWindow final : public WindowService {
             SDL_DestroyWindow(sw);
             return Wnd{};
         }
-        std::uint32_t hnd = add(wnds_);
-        WndRec *rec = lookup(wnds_, hnd);
+        std::uint32_t hnd = handle_add(wnds_);
+        WndRec *rec = handle_find(wnds_, hnd);
+        if (!rec) {
+            SDL_DestroyRenderer(r);
+            SDL_DestroyWindow(sw);
+            return Wnd{};
+        }
         rec->class_name = class_name;
         rec->style = style & ~ws::visible;
         rec->outer = outer;
@@ -207,9 +189,9 @@ class SdlWindow final : public WindowService {
     }
 
     void destroy_window(Wnd wnd) override {
-        if (!lookup(wnds_, wnd.v)) return;
+        if (!handle_find(wnds_, wnd.v)) return;
         send_message(wnd, msg::destroy, 0, 0);
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w) return;
         if (w->picture) SDL_DestroyTexture(w->picture);
         if (w->renderer) SDL_DestroyRenderer(w->renderer);
@@ -222,11 +204,11 @@ class SdlWindow final : public WindowService {
             std::remove_if(queue_.begin(), queue_.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }),
             queue_.end());
     }
-    bool is_window(Wnd wnd) override { return lookup(wnds_, wnd.v) != nullptr; }
+    bool is_window(Wnd wnd) override { return handle_find(wnds_, wnd.v) != nullptr; }
 
     bool set_window_pos(Wnd wnd, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, bool move,
                         bool size) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w) return false;
         Rect r = w->outer;
         if (move) r = Rect{x, y, x + width(r), y + height(r)};
@@ -246,7 +228,7 @@ class SdlWindow final : public WindowService {
     }
 
     void show_window(Wnd wnd, int cmd) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w) return;
         if (cmd == sw::hide) {
             SDL_HideWindow(w->window);
@@ -267,31 +249,31 @@ class SdlWindow final : public WindowService {
         SDL_RaiseWindow(w->window);
     }
     bool is_iconic(Wnd wnd) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         return w && w->iconic;
     }
     Rect window_rect(Wnd wnd) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         return w ? w->outer : Rect{};
     }
     Rect client_rect(Wnd wnd) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w) return Rect{};
         Rect c = client_of(w->outer, w->style, w->menu.v != 0);
         return Rect{0, 0, std::max(width(c), 0), std::max(height(c), 0)};
     }
     Point client_to_screen(Wnd wnd, Point p) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w) return p;
         Rect c = client_of(w->outer, w->style, w->menu.v != 0);
         return Point{c.left + p.x, c.top + p.y};
     }
     std::uint32_t style(Wnd wnd) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         return w ? w->style | (w->visible ? ws::visible : 0) : 0;
     }
     void set_style(Wnd wnd, std::uint32_t st) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w) return;
         w->style = st & ~ws::visible;
         if (w->window && !w->fullscreen)
@@ -316,7 +298,7 @@ class SdlWindow final : public WindowService {
         return Point{640, 480};
     }
     void invalidate(Wnd wnd) override {
-        if (WndRec *w = lookup(wnds_, wnd.v)) w->invalid = true;
+        if (WndRec *w = handle_find(wnds_, wnd.v)) w->invalid = true;
     }
 
     bool peek_message(Msg *out, bool remove) override {
@@ -334,7 +316,7 @@ class SdlWindow final : public WindowService {
         for (std::size_t i = 0; i < wnds_.size(); i++) {
             WndRec &w = wnds_[i];
             if (w.alive && w.visible && w.invalid) {
-                *out = Msg{Wnd{(w.gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)}, msg::paint, 0, 0};
+                *out = Msg{Wnd{handle_of(i, w.gen)}, msg::paint, 0, 0};
                 if (remove) w.invalid = false;
                 return true;
             }
@@ -346,12 +328,12 @@ class SdlWindow final : public WindowService {
         return send_message(m.wnd, m.msg, m.wp, m.lp);
     }
     bool post_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        if (!lookup(wnds_, wnd.v)) return false;
+        if (!handle_find(wnds_, wnd.v)) return false;
         queue_.push_back(Msg{wnd, m, wp, lp});
         return true;
     }
     LResult send_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w) return 0;
         auto c = classes_.find(w->class_name);
         if (c == classes_.end() || !c->second.proc) return def_window_proc(wnd, m, wp, lp);
@@ -362,7 +344,7 @@ class SdlWindow final : public WindowService {
         quit_code_ = code;
     }
     LResult def_window_proc(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w) return 0;
         switch (m) {
             case msg::close:
@@ -419,9 +401,9 @@ class SdlWindow final : public WindowService {
         if (sdl_ensure_video()) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
     }
 
-    Menu create_menu() override { return Menu{add(menus_)}; }
+    Menu create_menu() override { return Menu{handle_add(menus_)}; }
     bool destroy_menu(Menu m) override {
-        MenuRec *r = lookup(menus_, m.v);
+        MenuRec *r = handle_find(menus_, m.v);
         if (!r) return false;
         r->alive = false;
         for (WndRec &w : wnds_)
@@ -429,19 +411,19 @@ class SdlWindow final : public WindowService {
         return true;
     }
     bool set_menu(Wnd wnd, Menu m) override {
-        WndRec *w = lookup(wnds_, wnd.v);
-        if (!w || (m.v && !lookup(menus_, m.v))) return false;
+        WndRec *w = handle_find(wnds_, wnd.v);
+        if (!w || (m.v && !handle_find(menus_, m.v))) return false;
         w->menu = m;
         return true;
     }
     Menu get_menu(Wnd wnd) override {
-        WndRec *w = lookup(wnds_, wnd.v);
-        return w && lookup(menus_, w->menu.v) ? w->menu : Menu{};
+        WndRec *w = handle_find(wnds_, wnd.v);
+        return w && handle_find(menus_, w->menu.v) ? w->menu : Menu{};
     }
     void draw_menu_bar(Wnd) override {}
 
     void paint_picture(Wnd wnd, const Picture8 &p) override {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
         std::vector<Uint32> argb(static_cast<std::size_t>(p.width) * p.height);
         for (std::size_t i = 0; i < argb.size(); i++) {
@@ -464,9 +446,9 @@ class SdlWindow final : public WindowService {
     }
 
     // Window helpers for the video service.
-    WndRec *rec(Wnd wnd) { return lookup(wnds_, wnd.v); }
+    WndRec *rec(Wnd wnd) { return handle_find(wnds_, wnd.v); }
     void set_fullscreen(Wnd wnd, bool on) {
-        WndRec *w = lookup(wnds_, wnd.v);
+        WndRec *w = handle_find(wnds_, wnd.v);
         if (!w || w->fullscreen == on) return;
         w->fullscreen = on;
         SDL_SetWindowFullscreen(w->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -519,7 +501,7 @@ class SdlWindow final : public WindowService {
         for (std::size_t i = 0; i < wnds_.size(); i++) {
             WndRec &w = wnds_[i];
             if (w.alive && w.window && SDL_GetWindowID(w.window) == id) {
-                *out = Wnd{(w.gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)};
+                *out = Wnd{handle_of(i, w.gen)};
                 return &w;
             }
         }
@@ -528,8 +510,7 @@ class SdlWindow final : public WindowService {
 
     Wnd main_window() {
         for (std::size_t i = 0; i < wnds_.size(); i++)
-            if (wnds_[i].alive && wnds_[i].class_name == raise_class_)
-                return Wnd{(wnds_[i].gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)};
+            if (wnds_[i].alive && wnds_[i].class_name == raise_class_) return Wnd{handle_of(i, wnds_[i].gen)};
         return Wnd{};
     }
 
@@ -560,7 +541,7 @@ class SdlWindow final : public WindowService {
         if (c < 0) return;
         ::close(c);
         Wnd m = main_window();
-        if (WndRec *w = lookup(wnds_, m.v)) {
+        if (WndRec *w = handle_find(wnds_, m.v)) {
             if (w->iconic) SDL_RestoreWindow(w->window);
             SDL_RaiseWindow(w->window);
         }
@@ -617,7 +598,7 @@ class SdlWindow final : public WindowService {
                 break;
             case SDL_WINDOWEVENT_MAXIMIZED:
                 // The display answers 0 when it refuses a maximise; the window goes back.
-                if (send_message(wnd, msg::syscommand, sc::maximize, 0) == 0 && lookup(wnds_, wnd.v) &&
+                if (send_message(wnd, msg::syscommand, sc::maximize, 0) == 0 && handle_find(wnds_, wnd.v) &&
                     !w->fullscreen)
                     SDL_RestoreWindow(w->window);
                 break;
@@ -692,9 +673,7 @@ class SdlWindow final : public WindowService {
                 case SDL_RENDER_TARGETS_RESET:
                 case SDL_RENDER_DEVICE_RESET:
                     for (std::size_t i = 0; i < wnds_.size(); i++)
-                        if (wnds_[i].alive)
-                            sdl_video_focus_lost(
-                                Wnd{(wnds_[i].gen << kIndexBits) | static_cast<std::uint32_t>(i + 1)});
+                        if (wnds_[i].alive) sdl_video_focus_lost(Wnd{handle_of(i, wnds_[i].gen)});
                     break;
                 default:
                     break;
