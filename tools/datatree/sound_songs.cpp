@@ -55,25 +55,27 @@ int pitch(const Key &k, int degree) {
 
 enum Section { INTRO, GROOVE, MELODY_A, MELODY_B, BREAKDOWN, FINALE };
 
+// What sets one song apart; the fields with a value here are the common case, and a song names
+// them only where it differs.
 struct Plan {
     const char *name;
     const char *title;
     uint16_t version;  // picks the effect rules: below 0x1310, below 0x1400, or newer
-    uint16_t flags;
-    uint8_t speed, tempo;
+    uint16_t flags = 0;
+    uint8_t speed = 6, tempo;
     Key key;
     int prog_a[4], prog_b[4];  // chord degrees, one per bar
     int drums, bass;           // styles 0..2
     int colour;                // timbre of the bass and the leads
     uint32_t seed;
-    bool calm;  // no kick drive, no snare: for the name entry
+    bool calm = false;  // no kick drive, no snare: for the name entry
     std::vector<Section> form;
-    int loop_order;     // > 0: the last pattern jumps back to this order entry
-    bool skip_marker;   // the order list holds a skip marker and an end marker
-    int break_row;      // > 0: the breakdown ends with a pattern break at this row
-    bool pattern_loop;  // the breakdown repeats its third bar
-    bool double_time;   // the finale's last bar runs at speed 3
-    bool packed;
+    int loop_order;             // > 0: the last pattern jumps back to this order entry
+    bool skip_marker = false;   // the order list holds a skip marker and an end marker
+    int break_row = 0;          // > 0: the breakdown ends with a pattern break at this row
+    bool pattern_loop = false;  // the breakdown repeats its third bar
+    bool double_time = false;   // the finale's last bar runs at speed 3
+    bool packed = true;
 };
 
 class Composer {
@@ -210,8 +212,9 @@ class Composer {
         }
     }
 
-    int bar_root(const int *chords, int bar) const {
-        int r = pitch(p_.key, chords[bar]) - 24;
+    // The root of a degree in the bass register: at or above MIDI note 33.
+    int bass_root(int degree) const {
+        int r = pitch(p_.key, degree) - 24;
         while (r < 33) r += 12;
         return r;
     }
@@ -271,7 +274,7 @@ class Composer {
 
     void bass(int pat, const int *chords, Section sec) {
         for (int bar = 0; bar < 4; ++bar) {
-            int root = bar_root(chords, bar), b = bar * 16;
+            int root = bass_root(chords[bar]), b = bar * 16;
             static const int rows[3][12] = {{0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1},
                                             {0, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15},
                                             {0, 3, 6, 8, 10, 11, 14, -1, -1, -1, -1, -1}};
@@ -442,8 +445,7 @@ class Composer {
 
     // The breakdown's last bar brings the bass back with a glide and a slide together.
     void last_bar_return(int pat, int degree) {
-        int root = pitch(p_.key, degree) - 24;
-        while (root < 33) root += 12;
+        int root = bass_root(degree);
         note(pat, 48, CH_BASS, root + 12, DT_INS_BASS, 40);
         note(pat, 52, CH_BASS, root, DT_INS_BASS, -1);
         fx(pat, 52, CH_BASS, 'L', 0x01);
@@ -458,8 +460,6 @@ std::vector<Plan> plans() {
     p.push_back({.name = "SND\\1.s3m",
                  .title = "Outer Rim",
                  .version = 0x1320,
-                 .flags = 0,
-                 .speed = 6,
                  .tempo = 125,
                  .key = minor(57),
                  .prog_a = {0, 5, 2, 6},
@@ -468,19 +468,12 @@ std::vector<Plan> plans() {
                  .bass = 0,
                  .colour = 0,
                  .seed = 101,
-                 .calm = false,
                  .form = V{INTRO, GROOVE, MELODY_A, MELODY_B, GROOVE, BREAKDOWN, MELODY_A, FINALE},
                  .loop_order = 1,
-                 .skip_marker = false,
-                 .break_row = 0,
-                 .pattern_loop = true,
-                 .double_time = false,
-                 .packed = true});
+                 .pattern_loop = true});
     p.push_back({.name = "SND\\2.s3m",
                  .title = "Nebula Drive",
                  .version = 0x1400,
-                 .flags = 0,
-                 .speed = 6,
                  .tempo = 140,
                  .key = dorian(52),
                  .prog_a = {0, 3, 6, 4},
@@ -489,19 +482,12 @@ std::vector<Plan> plans() {
                  .bass = 1,
                  .colour = 1,
                  .seed = 202,
-                 .calm = false,
                  .form = V{INTRO, MELODY_A, GROOVE, MELODY_B, BREAKDOWN, MELODY_A, FINALE},
                  .loop_order = 1,
-                 .skip_marker = false,
-                 .break_row = 0,
-                 .pattern_loop = true,
-                 .double_time = false,
-                 .packed = true});
+                 .pattern_loop = true});
     p.push_back({.name = "SND\\3.s3m",
                  .title = "Ion Storm",
                  .version = 0x1300,
-                 .flags = 0,
-                 .speed = 6,
                  .tempo = 132,
                  .key = minor(50),
                  .prog_a = {0, 6, 5, 4},
@@ -510,19 +496,13 @@ std::vector<Plan> plans() {
                  .bass = 2,
                  .colour = 2,
                  .seed = 303,
-                 .calm = false,
                  .form = V{INTRO, GROOVE, MELODY_A, BREAKDOWN, MELODY_B, FINALE},
                  .loop_order = 1,
-                 .skip_marker = false,
-                 .break_row = 48,
-                 .pattern_loop = false,
-                 .double_time = false,
-                 .packed = true});
+                 .break_row = 48});
     p.push_back({.name = "SND\\4.s3m",
                  .title = "Star Forge",
                  .version = 0x1320,
                  .flags = 0x40,
-                 .speed = 6,
                  .tempo = 118,
                  .key = harmonic(48),
                  .prog_a = {0, 5, 3, 4},
@@ -531,19 +511,13 @@ std::vector<Plan> plans() {
                  .bass = 0,
                  .colour = 3,
                  .seed = 404,
-                 .calm = false,
                  .form = V{INTRO, GROOVE, MELODY_A, MELODY_B, BREAKDOWN, MELODY_A, FINALE},
                  .loop_order = 2,
-                 .skip_marker = false,
-                 .break_row = 0,
                  .pattern_loop = true,
-                 .double_time = true,
-                 .packed = true});
+                 .double_time = true});
     p.push_back({.name = "SND\\5.s3m",
                  .title = "Ghost Fleet",
                  .version = 0x1400,
-                 .flags = 0,
-                 .speed = 6,
                  .tempo = 128,
                  .key = minor(54),
                  .prog_a = {0, 2, 5, 6},
@@ -552,19 +526,12 @@ std::vector<Plan> plans() {
                  .bass = 2,
                  .colour = 1,
                  .seed = 505,
-                 .calm = false,
                  .form = V{INTRO, GROOVE, MELODY_A, BREAKDOWN, MELODY_B, FINALE},
                  .loop_order = 1,
-                 .skip_marker = false,
-                 .break_row = 40,
-                 .pattern_loop = false,
-                 .double_time = false,
-                 .packed = true});
+                 .break_row = 40});
     p.push_back({.name = "SND\\6.s3m",
                  .title = "Red Giant",
                  .version = 0x1300,
-                 .flags = 0,
-                 .speed = 6,
                  .tempo = 150,
                  .key = minor(55),
                  .prog_a = {0, 6, 5, 6},
@@ -573,20 +540,14 @@ std::vector<Plan> plans() {
                  .bass = 1,
                  .colour = 0,
                  .seed = 606,
-                 .calm = false,
                  .form = V{INTRO, GROOVE, MELODY_A, MELODY_B, BREAKDOWN, FINALE},
                  .loop_order = 1,
-                 .skip_marker = false,
-                 .break_row = 0,
-                 .pattern_loop = false,
-                 .double_time = true,
-                 .packed = true});
+                 .double_time = true});
     // Old-style vibrato; the order list carries a skip marker and ends with an end marker.
     p.push_back({.name = "SND\\7.s3m",
                  .title = "Final Gate",
                  .version = 0x1320,
                  .flags = 0x01,
-                 .speed = 6,
                  .tempo = 136,
                  .key = harmonic(59),
                  .prog_a = {0, 3, 5, 4},
@@ -595,20 +556,14 @@ std::vector<Plan> plans() {
                  .bass = 1,
                  .colour = 2,
                  .seed = 707,
-                 .calm = false,
                  .form = V{INTRO, GROOVE, MELODY_A, MELODY_B, BREAKDOWN, MELODY_B, FINALE},
                  .loop_order = 0,
                  .skip_marker = true,
-                 .break_row = 0,
-                 .pattern_loop = true,
-                 .double_time = false,
-                 .packed = true});
+                 .pattern_loop = true});
     // The attract-mode theme.
     p.push_back({.name = "SND\\DEMOS.S3M",
                  .title = "Zrvanto",
                  .version = 0x1400,
-                 .flags = 0,
-                 .speed = 6,
                  .tempo = 120,
                  .key = minor(57),
                  .prog_a = {0, 5, 3, 4},
@@ -617,20 +572,14 @@ std::vector<Plan> plans() {
                  .bass = 2,
                  .colour = 3,
                  .seed = 808,
-                 .calm = false,
                  .form = V{INTRO, GROOVE, MELODY_A, MELODY_B, BREAKDOWN, MELODY_A, MELODY_B, FINALE},
                  .loop_order = 1,
-                 .skip_marker = false,
-                 .break_row = 0,
                  .pattern_loop = true,
-                 .double_time = true,
-                 .packed = true});
+                 .double_time = true});
     // Name entry: calm, in a major key, left loose on disk.
     p.push_back({.name = "SND\\HISCORE.S3M",
                  .title = "Hall of Fame",
                  .version = 0x1320,
-                 .flags = 0,
-                 .speed = 6,
                  .tempo = 100,
                  .key = major(48),
                  .prog_a = {0, 5, 3, 4},
@@ -642,10 +591,6 @@ std::vector<Plan> plans() {
                  .calm = true,
                  .form = V{INTRO, GROOVE, MELODY_A, MELODY_B, MELODY_A},
                  .loop_order = 0,
-                 .skip_marker = false,
-                 .break_row = 0,
-                 .pattern_loop = false,
-                 .double_time = false,
                  .packed = false});
     return p;
 }
