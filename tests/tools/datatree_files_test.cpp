@@ -234,3 +234,18 @@ TEST_F(Files, TheBuilderChecksItsResourceFileThroughTheFileLayer) {
     EXPECT_FALSE(dt_verify(tree(), "."));
     ASSERT_EQ(zr_io_init(&g_io), 1);
 }
+
+// A folder takes the spelling of the first name in name order that passes through it.
+TEST(TreeWriter, FoldersKeepTheFirstSpellingOfTheirName) {
+    DataTree t;
+    t.put_text("SND\\A.WAV", "a", false);
+    t.put_text("snd\\b.wav", "b", true);
+    t.put_text("Snd\\Deep\\c.txt", "c", false);
+    t.put_text("SND\\DEEP\\d.txt", "d", false);
+    ASSERT_TRUE(dt_write(t, "out"));
+    std::set<std::string> found;
+    for (const auto &e : std::filesystem::recursive_directory_iterator("out"))
+        if (e.is_regular_file()) found.insert(e.path().generic_string());
+    EXPECT_EQ(found, (std::set<std::string>{"out/RESOURCE.DAT", "out/SND/A.WAV", "out/SND/b.wav",
+                                            "out/SND/DEEP/c.txt", "out/SND/DEEP/d.txt"}));
+}

@@ -22,8 +22,8 @@ const std::vector<uint8_t> *DataTree::get(const std::string &name) const {
 
 namespace {
 
-// Folders on disk take the first spelling any name gives them, so that "SND\\A.WAV" and
-// "snd\\b.wav" land in one folder that the program's case-blind lookup finds for both.
+// Folders on disk take the spelling of the first name (in name order) that passes through them, so that
+// "SND\\A.WAV" and "snd\\b.wav" land in one folder that the program's case-blind lookup finds for both.
 struct FolderNames {
     std::map<std::string, std::string> spelling;  // upper-case folder path -> folder path on disk
 
