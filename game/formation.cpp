@@ -8,13 +8,6 @@
 
 namespace {
 
-int level_slot() {
-    int level = g_level_state.level;
-    if (level < 0) level = 0;
-    if (level > GAME_LAST_LEVEL_SLOT) level = GAME_LAST_LEVEL_SLOT;
-    return level;
-}
-
 // Alien bullets by digit: sprite and speed.
 constexpr int k_bullet_sprite[6] = {30, 31, 32, 33, 34, 35};
 constexpr int k_bullet_speed[6] = {25, 25, 16, 38, 25, 16};

@@ -170,6 +170,8 @@ int Levels_Init();
 void Levels_Done();
 // The reading itself, from any file of the level-table format (the fuzz target uses it).
 int levels_read_file(const char *name);
+// The current level's slot in the table, held within the table.
+int level_slot();
 
 // ---------------------------------------------------------------------------------------------
 // Object pools

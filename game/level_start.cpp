@@ -13,14 +13,6 @@ GAME_FORMATION g_formation;
 
 namespace {
 
-// The level's slot in the table, held within the table.
-int level_slot() {
-    int level = g_level_state.level;
-    if (level < 0) level = 0;
-    if (level > GAME_LAST_LEVEL_SLOT) level = GAME_LAST_LEVEL_SLOT;
-    return level;
-}
-
 // Takes the next alien of the pool for the character c at (x, y, z); false when c is no alien.
 bool place_alien(int &next, unsigned char c, double x, double y, double z, int slot, bool &reported) {
     if (c == ' ') return false;

@@ -214,3 +214,10 @@ int Levels_Init() {
 void Levels_Done() {
     for (int i = 0; i < GAME_LEVEL_SLOTS; ++i) free_slot(i);
 }
+
+int level_slot() {
+    int level = g_level_state.level;
+    if (level < 0) level = 0;
+    if (level > GAME_LAST_LEVEL_SLOT) level = GAME_LAST_LEVEL_SLOT;
+    return level;
+}

@@ -18,9 +18,7 @@ void tick_mothership() {
     }
     f.mother_timer -= static_cast<float>(dt);
     if (f.mother_timer > 0.0f || g_player.exploding || f.aliens_left <= 0 || f.mother_ships_left <= 0) return;
-    int level = g_level_state.level;
-    if (level < 0) level = 0;
-    if (level > GAME_LAST_LEVEL_SLOT) level = GAME_LAST_LEVEL_SLOT;
+    const int level = level_slot();
     play_sound(SND_MOTHERSHIP);
     f.mother_timer = g_levels.mother_interval[level];
     --f.mother_ships_left;
