@@ -241,9 +241,10 @@ writers::LevelDef world_definition(DataTree &tree, const std::string &background
     d.moving_cell(18, 63, 12, -5, -8, 2, {{-3, 1, 120}, {-7, 1, 120}});
     d.moving_cell(24, 58, 11, -16, -21, 0, {{-10, 2, 110}, {-18, 1, 240}});
 
-    // A satellite crossing far behind the formation now and then, and a comet on a long loop.
-    d.object_path(150, {{-30, 18, 40, 1, 900}, {430, 24, 36, 1, 700}});
-    d.object_path(151, {{-40, 30, 16, 2, 1500}, {440, 22, 24, 2, 2600}});
+    // A satellite drifting between two stations high behind the formation, and a comet crossing
+    // the sky now and then; both stay in the rows beyond the reach of shots.
+    d.object_path(150, {{132, -34, 70, 1, 400}, {176, -30, 68, 1, 500}});
+    d.object_path(151, {{-40, 6, 62, 2, 1500}, {440, 2, 63, 2, 2600}});
     return d;
 }
 
@@ -276,7 +277,7 @@ std::vector<uint8_t> world_map_bytes() {
         o.sprite = 152;
         o.x = (k == 1 ? 25.5 : 50.5) * kCellSize;
         o.y = -8;
-        o.z = 15.5 * kCellSize;
+        o.z = 17.5 * kCellSize;
     }
     return writers::world_map_write(map);
 }
