@@ -6,8 +6,6 @@
 
 const char *const kRecordedDemoFile = "LEVEL\\LEVEL01.DEM";
 
-void dt_recorded_demos(DataTree &) {}
-
 void dt_demos(DataTree &tree) {
     std::string t;
     auto line = [&](const std::string &s) { t += s + "\r\n"; };

@@ -1,0 +1,55 @@
+// Recording the attract mode's demo: the game simulation runs on the data tree made so far, in a
+// folder of its own, with a scripted pilot at the controls, and the game's own writer stores what
+// it did. A replay of the written file in attract mode must then repeat the recording tick for
+// tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DataTree;
+
+namespace dt {
+
+constexpr int kDemoLevel = 1;            // the level the demo plays (its file is LEVEL01.DEM)
+constexpr int kDemoPlayTicks = 7000;     // 70 s of play after the get-ready glide
+constexpr int kDemoMinPlayTicks = 4000;  // a pilot that clears the level earlier is not used
+constexpr int kDemoMaxRandoms = 9999;    // the game refuses to store the 10,000th value
+
+// What the pilot and the game did, for the checks and for a person reading the build log.
+struct DemoStats {
+    int glide_ticks = 0;  // ticks of the get-ready glide before play began
+    int play_ticks = 0;   // movement bytes recorded
+    int randoms = 0;      // values the game drew (and stored)
+    int shots = 0;        // volleys fired
+    int jumps = 0;
+    int left_ticks = 0;  // ticks with Left or Right held
+    int right_ticks = 0;
+    int aliens_hit = 0;   // formation aliens shot down
+    int motherships = 0;  // motherships shot down
+    int items = 0;        // bonus items caught
+};
+
+struct DemoRun {
+    std::vector<uint8_t> file;     // the demo file as the game wrote it
+    std::vector<uint64_t> states;  // the game's state after every play tick
+    DemoStats stats;
+    int replay_randoms = 0;       // replay only: values drawn from the file's table
+    bool replay_ran_dry = false;  // replay only: drew more values than the file holds
+    bool replay_done = false;     // replay only: the end of the demo was seen
+};
+
+// Records a game of kDemoLevel played by the pilot seeded with `seed`. False with the reason in
+// error (also when the game reported anything, or the pilot cleared the level too early).
+bool dt_demo_record(const DataTree &tree, uint32_t seed, DemoRun &run, std::string &error);
+
+// Replays a demo file in attract mode, as the attract list starts it, through the game's own
+// reader; states and the replay fields of run are filled. False with the reason in error.
+bool dt_demo_replay(const DataTree &tree, const std::vector<uint8_t> &file, DemoRun &run, std::string &error);
+
+// Records with the first seed, from `first_seed` on, whose recording replays exactly; false with
+// the last reason when none of `attempts` does.
+bool dt_demo_make(const DataTree &tree, uint32_t first_seed, int attempts, DemoRun &run, std::string &error);
+
+}  // namespace dt
