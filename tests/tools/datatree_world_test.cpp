@@ -170,6 +170,22 @@ TEST_F(World, LevelStartRendersToAPicture) {
             if (c >= 32 + 10 * 16 && c < 32 + 11 * 16) ++teal;
         }
     EXPECT_GT(teal, 500) << "the bases are on screen";
+    // The damage stages of the bases and the rubble, as hits leave them.
+    struct Stage {
+        int column, tile, up;
+    } stages[] = {{35, 4, -7}, {36, 9, -7}, {39, 5, -8}, {40, 10, -8}, {43, 2, -10}, {44, 7, -10}};
+    for (const Stage &st : stages) {
+        WORLD_CELL &c = world[(kH - 5) * kW + st.column];
+        c.tile = (int16_t)st.tile;
+        for (int k = 0; k < 4; ++k) c.up[k] = (int16_t)st.up;
+    }
+    for (int t = 0; t < 40; ++t) update_animated_bitmaps(0.9);
+    draw_background(home, 14.0);
+    render_3d_view(home, 14.0, 123.0, 0);
+    ASSERT_EQ(zr_bit_save(&screen, "world_damage.pcx", nullptr, 0), 1);
+    keep_picture("world_damage.pcx");
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+
     ZR_BITMAP back{};
     ASSERT_EQ(zr_bit_load(&back, "world_start.pcx", 0), 1);
     EXPECT_EQ(back.width, 320);
