@@ -1,14 +1,13 @@
 // The headless window service: windows are records with a fixed metrics model, messages go
 // through one queue, and the window system's defaults are emulated where the engine relies on them.
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <set>
 
-#include "platform/handle_table.h"
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
 #include "platform/pl_window.h"
+#include "platform/window_model.h"
 
 namespace pl {
 void headless_run_timers();  // hl_timer.cpp
@@ -27,24 +26,13 @@ struct WndRec {
     Menu menu;
 };
 
-struct MenuRec {
-    std::uint32_t gen = 0;
-    bool alive = false;
-};
-
-struct WinState {
+struct WinState : WindowModel<WndRec> {
     hl::Metrics metrics;
     Point screen{1024, 768};
     Rect work{0, 0, 1024, 740};
     bool other_instance = false;
     int raises = 0;
-    std::map<std::string, ClassDesc> classes;
     std::map<std::string, std::string> class_names;  // keeps the strings the descriptors point at
-    std::vector<WndRec> wnds;
-    std::vector<MenuRec> menus;
-    std::deque<Msg> queue;
-    bool quit = false;
-    int quit_code = 0;
     std::set<int> keys;
     bool cursor = true;
     std::vector<hl::PictureFrame> pictures;
@@ -105,8 +93,7 @@ class HeadlessWindow final : public WindowService {
         if (!handle_find(st().wnds, wnd.v)) return;
         send_message(wnd, msg::destroy, 0, 0);
         if (WndRec *w = handle_find(st().wnds, wnd.v)) w->alive = false;
-        auto &q = st().queue;
-        q.erase(std::remove_if(q.begin(), q.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }), q.end());
+        st().drop_messages(wnd);
     }
     bool is_window(Wnd wnd) override { return handle_find(st().wnds, wnd.v) != nullptr; }
     bool set_window_pos(Wnd wnd, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, bool move,
@@ -193,47 +180,16 @@ class HeadlessWindow final : public WindowService {
 
     bool peek_message(Msg *out, bool remove) override {
         headless_run_timers();
-        WinState &s = st();
-        if (!s.queue.empty()) {
-            *out = s.queue.front();
-            if (remove) s.queue.pop_front();
-            return true;
-        }
-        if (s.quit) {
-            *out = Msg{Wnd{}, msg::quit, static_cast<WParam>(s.quit_code), 0};
-            if (remove) s.quit = false;
-            return true;
-        }
-        for (std::size_t i = 0; i < s.wnds.size(); i++) {
-            WndRec &w = s.wnds[i];
-            if (w.alive && w.visible && w.invalid) {
-                *out = Msg{Wnd{handle_of(i, w.gen)}, msg::paint, 0, 0};
-                if (remove) w.invalid = false;
-                return true;
-            }
-        }
-        return false;
+        return st().next_message(out, remove);
     }
-    LResult dispatch_message(const Msg &m) override {
-        if (m.msg == msg::quit) return 0;
-        return send_message(m.wnd, m.msg, m.wp, m.lp);
-    }
+    LResult dispatch_message(const Msg &m) override { return st().dispatch(*this, m); }
     bool post_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        if (!handle_find(st().wnds, wnd.v)) return false;
-        st().queue.push_back(Msg{wnd, m, wp, lp});
-        return true;
+        return st().post(wnd, m, wp, lp);
     }
     LResult send_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = handle_find(st().wnds, wnd.v);
-        if (!w) return 0;
-        auto c = st().classes.find(w->class_name);
-        if (c == st().classes.end() || !c->second.proc) return def_window_proc(wnd, m, wp, lp);
-        return c->second.proc(wnd, m, wp, lp);
+        return st().send(*this, wnd, m, wp, lp);
     }
-    void post_quit_message(int code) override {
-        st().quit = true;
-        st().quit_code = code;
-    }
+    void post_quit_message(int code) override { st().post_quit(code); }
     LResult def_window_proc(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
         WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return 0;
@@ -274,26 +230,11 @@ class HeadlessWindow final : public WindowService {
 
     Menu create_menu() override {
         if (hl::should_fail("win.create_menu")) return Menu{};
-        return Menu{handle_add(st().menus)};
+        return st().add_menu();
     }
-    bool destroy_menu(Menu m) override {
-        MenuRec *r = handle_find(st().menus, m.v);
-        if (!r) return false;
-        r->alive = false;
-        for (WndRec &w : st().wnds)
-            if (w.menu.v == m.v) w.menu = Menu{};
-        return true;
-    }
-    bool set_menu(Wnd wnd, Menu m) override {
-        WndRec *w = handle_find(st().wnds, wnd.v);
-        if (!w || (m.v && !handle_find(st().menus, m.v))) return false;
-        w->menu = m;
-        return true;
-    }
-    Menu get_menu(Wnd wnd) override {
-        WndRec *w = handle_find(st().wnds, wnd.v);
-        return w && handle_find(st().menus, w->menu.v) ? w->menu : Menu{};
-    }
+    bool destroy_menu(Menu m) override { return st().destroy_menu(m); }
+    bool set_menu(Wnd wnd, Menu m) override { return st().set_menu(wnd, m); }
+    Menu get_menu(Wnd wnd) override { return st().get_menu(wnd); }
     void draw_menu_bar(Wnd) override {}
 
     void paint_picture(Wnd wnd, const Picture8 &p) override {

@@ -13,17 +13,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/handle_table.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/window_model.h"
 
 namespace pl {
 
@@ -44,11 +42,6 @@ struct WndRec {
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *picture = nullptr;
     Uint32 echo_until = 0;
-};
-
-struct MenuRec {
-    std::uint32_t gen = 0;
-    bool alive = false;
 };
 
 int vk_of(SDL_Keycode k) {
@@ -104,15 +97,15 @@ class SdlWindow final : public WindowService {
     }
 
     bool register_class(const ClassDesc &desc) override {
-        if (!desc.name || classes_.count(desc.name)) return false;
+        if (!desc.name || model_.classes.count(desc.name)) return false;
         ClassDesc d = desc;
         d.icon = d.menu_resource = nullptr;
         d.name = nullptr;
-        classes_[desc.name] = d;
+        model_.classes[desc.name] = d;
         return true;
     }
     void unregister_class(const char *name) override {
-        if (name) classes_.erase(name);
+        if (name) model_.classes.erase(name);
     }
 
     bool other_instance_raise(const char *class_name) override {
@@ -148,7 +141,7 @@ class SdlWindow final : public WindowService {
 
     Wnd create_window(const char *class_name, const char *title, std::uint32_t style, Rect outer,
                       bool topmost) override {
-        if (!class_name || !classes_.count(class_name) || !sdl_ensure_video()) return Wnd{};
+        if (!class_name || !model_.classes.count(class_name) || !sdl_ensure_video()) return Wnd{};
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (style & ws::thickframe) flags |= SDL_WINDOW_RESIZABLE;
         if (style & ws::popup) flags |= SDL_WINDOW_BORDERLESS;
@@ -165,8 +158,8 @@ class SdlWindow final : public WindowService {
             SDL_DestroyWindow(sw);
             return Wnd{};
         }
-        std::uint32_t hnd = handle_add(wnds_);
-        WndRec *rec = handle_find(wnds_, hnd);
+        std::uint32_t hnd = handle_add(model_.wnds);
+        WndRec *rec = handle_find(model_.wnds, hnd);
         if (!rec) {
             SDL_DestroyRenderer(r);
             SDL_DestroyWindow(sw);
@@ -189,9 +182,9 @@ class SdlWindow final : public WindowService {
     }
 
     void destroy_window(Wnd wnd) override {
-        if (!handle_find(wnds_, wnd.v)) return;
+        if (!handle_find(model_.wnds, wnd.v)) return;
         send_message(wnd, msg::destroy, 0, 0);
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return;
         if (w->picture) SDL_DestroyTexture(w->picture);
         if (w->renderer) SDL_DestroyRenderer(w->renderer);
@@ -200,15 +193,13 @@ class SdlWindow final : public WindowService {
         w->window = nullptr;
         w->renderer = nullptr;
         w->picture = nullptr;
-        queue_.erase(
-            std::remove_if(queue_.begin(), queue_.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }),
-            queue_.end());
+        model_.drop_messages(wnd);
     }
-    bool is_window(Wnd wnd) override { return handle_find(wnds_, wnd.v) != nullptr; }
+    bool is_window(Wnd wnd) override { return handle_find(model_.wnds, wnd.v) != nullptr; }
 
     bool set_window_pos(Wnd wnd, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, bool move,
                         bool size) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return false;
         Rect r = w->outer;
         if (move) r = Rect{x, y, x + width(r), y + height(r)};
@@ -228,7 +219,7 @@ class SdlWindow final : public WindowService {
     }
 
     void show_window(Wnd wnd, int cmd) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return;
         if (cmd == sw::hide) {
             SDL_HideWindow(w->window);
@@ -249,31 +240,31 @@ class SdlWindow final : public WindowService {
         SDL_RaiseWindow(w->window);
     }
     bool is_iconic(Wnd wnd) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         return w && w->iconic;
     }
     Rect window_rect(Wnd wnd) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         return w ? w->outer : Rect{};
     }
     Rect client_rect(Wnd wnd) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return Rect{};
         Rect c = client_of(w->outer, w->style, w->menu.v != 0);
         return Rect{0, 0, std::max(width(c), 0), std::max(height(c), 0)};
     }
     Point client_to_screen(Wnd wnd, Point p) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return p;
         Rect c = client_of(w->outer, w->style, w->menu.v != 0);
         return Point{c.left + p.x, c.top + p.y};
     }
     std::uint32_t style(Wnd wnd) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         return w ? w->style | (w->visible ? ws::visible : 0) : 0;
     }
     void set_style(Wnd wnd, std::uint32_t st) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return;
         w->style = st & ~ws::visible;
         if (w->window && !w->fullscreen)
@@ -298,53 +289,23 @@ class SdlWindow final : public WindowService {
         return Point{640, 480};
     }
     void invalidate(Wnd wnd) override {
-        if (WndRec *w = handle_find(wnds_, wnd.v)) w->invalid = true;
+        if (WndRec *w = handle_find(model_.wnds, wnd.v)) w->invalid = true;
     }
 
     bool peek_message(Msg *out, bool remove) override {
         pump();
-        if (!queue_.empty()) {
-            *out = queue_.front();
-            if (remove) queue_.pop_front();
-            return true;
-        }
-        if (quit_) {
-            *out = Msg{Wnd{}, msg::quit, static_cast<WParam>(quit_code_), 0};
-            if (remove) quit_ = false;
-            return true;
-        }
-        for (std::size_t i = 0; i < wnds_.size(); i++) {
-            WndRec &w = wnds_[i];
-            if (w.alive && w.visible && w.invalid) {
-                *out = Msg{Wnd{handle_of(i, w.gen)}, msg::paint, 0, 0};
-                if (remove) w.invalid = false;
-                return true;
-            }
-        }
-        return false;
+        return model_.next_message(out, remove);
     }
-    LResult dispatch_message(const Msg &m) override {
-        if (m.msg == msg::quit) return 0;
-        return send_message(m.wnd, m.msg, m.wp, m.lp);
-    }
+    LResult dispatch_message(const Msg &m) override { return model_.dispatch(*this, m); }
     bool post_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        if (!handle_find(wnds_, wnd.v)) return false;
-        queue_.push_back(Msg{wnd, m, wp, lp});
-        return true;
+        return model_.post(wnd, m, wp, lp);
     }
     LResult send_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
-        if (!w) return 0;
-        auto c = classes_.find(w->class_name);
-        if (c == classes_.end() || !c->second.proc) return def_window_proc(wnd, m, wp, lp);
-        return c->second.proc(wnd, m, wp, lp);
+        return model_.send(*this, wnd, m, wp, lp);
     }
-    void post_quit_message(int code) override {
-        quit_ = true;
-        quit_code_ = code;
-    }
+    void post_quit_message(int code) override { model_.post_quit(code); }
     LResult def_window_proc(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return 0;
         switch (m) {
             case msg::close:
@@ -401,29 +362,14 @@ class SdlWindow final : public WindowService {
         if (sdl_ensure_video()) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
     }
 
-    Menu create_menu() override { return Menu{handle_add(menus_)}; }
-    bool destroy_menu(Menu m) override {
-        MenuRec *r = handle_find(menus_, m.v);
-        if (!r) return false;
-        r->alive = false;
-        for (WndRec &w : wnds_)
-            if (w.menu.v == m.v) w.menu = Menu{};
-        return true;
-    }
-    bool set_menu(Wnd wnd, Menu m) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
-        if (!w || (m.v && !handle_find(menus_, m.v))) return false;
-        w->menu = m;
-        return true;
-    }
-    Menu get_menu(Wnd wnd) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
-        return w && handle_find(menus_, w->menu.v) ? w->menu : Menu{};
-    }
+    Menu create_menu() override { return model_.add_menu(); }
+    bool destroy_menu(Menu m) override { return model_.destroy_menu(m); }
+    bool set_menu(Wnd wnd, Menu m) override { return model_.set_menu(wnd, m); }
+    Menu get_menu(Wnd wnd) override { return model_.get_menu(wnd); }
     void draw_menu_bar(Wnd) override {}
 
     void paint_picture(Wnd wnd, const Picture8 &p) override {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
         std::vector<Uint32> argb(static_cast<std::size_t>(p.width) * p.height);
         for (std::size_t i = 0; i < argb.size(); i++) {
@@ -446,9 +392,9 @@ class SdlWindow final : public WindowService {
     }
 
     // Window helpers for the video service.
-    WndRec *rec(Wnd wnd) { return handle_find(wnds_, wnd.v); }
+    WndRec *rec(Wnd wnd) { return handle_find(model_.wnds, wnd.v); }
     void set_fullscreen(Wnd wnd, bool on) {
-        WndRec *w = handle_find(wnds_, wnd.v);
+        WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w || w->fullscreen == on) return;
         w->fullscreen = on;
         SDL_SetWindowFullscreen(w->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -481,7 +427,7 @@ class SdlWindow final : public WindowService {
         if (!(top | left | bottom | right)) return;
         frame_known_ = true;
         frame_ = Rect{left, top, right, bottom};
-        for (WndRec &r : wnds_) {
+        for (WndRec &r : model_.wnds) {
             if (!r.alive || (r.style & ws::popup)) continue;
             r.outer.right += left + right;
             r.outer.bottom += top + bottom;
@@ -498,8 +444,8 @@ class SdlWindow final : public WindowService {
     }
 
     WndRec *by_id(Uint32 id, Wnd *out) {
-        for (std::size_t i = 0; i < wnds_.size(); i++) {
-            WndRec &w = wnds_[i];
+        for (std::size_t i = 0; i < model_.wnds.size(); i++) {
+            WndRec &w = model_.wnds[i];
             if (w.alive && w.window && SDL_GetWindowID(w.window) == id) {
                 *out = Wnd{handle_of(i, w.gen)};
                 return &w;
@@ -509,8 +455,9 @@ class SdlWindow final : public WindowService {
     }
 
     Wnd main_window() {
-        for (std::size_t i = 0; i < wnds_.size(); i++)
-            if (wnds_[i].alive && wnds_[i].class_name == raise_class_) return Wnd{handle_of(i, wnds_[i].gen)};
+        for (std::size_t i = 0; i < model_.wnds.size(); i++)
+            if (model_.wnds[i].alive && model_.wnds[i].class_name == raise_class_)
+                return Wnd{handle_of(i, model_.wnds[i].gen)};
         return Wnd{};
     }
 
@@ -541,7 +488,7 @@ class SdlWindow final : public WindowService {
         if (c < 0) return;
         ::close(c);
         Wnd m = main_window();
-        if (WndRec *w = handle_find(wnds_, m.v)) {
+        if (WndRec *w = handle_find(model_.wnds, m.v)) {
             if (w->iconic) SDL_RestoreWindow(w->window);
             SDL_RaiseWindow(w->window);
         }
@@ -598,8 +545,8 @@ class SdlWindow final : public WindowService {
                 break;
             case SDL_WINDOWEVENT_MAXIMIZED:
                 // The display answers 0 when it refuses a maximise; the window goes back.
-                if (send_message(wnd, msg::syscommand, sc::maximize, 0) == 0 && handle_find(wnds_, wnd.v) &&
-                    !w->fullscreen)
+                if (send_message(wnd, msg::syscommand, sc::maximize, 0) == 0 &&
+                    handle_find(model_.wnds, wnd.v) && !w->fullscreen)
                     SDL_RestoreWindow(w->window);
                 break;
             case SDL_WINDOWEVENT_MOVED:
@@ -672,8 +619,8 @@ class SdlWindow final : public WindowService {
                     break;
                 case SDL_RENDER_TARGETS_RESET:
                 case SDL_RENDER_DEVICE_RESET:
-                    for (std::size_t i = 0; i < wnds_.size(); i++)
-                        if (wnds_[i].alive) sdl_video_focus_lost(Wnd{handle_of(i, wnds_[i].gen)});
+                    for (std::size_t i = 0; i < model_.wnds.size(); i++)
+                        if (model_.wnds[i].alive) sdl_video_focus_lost(Wnd{handle_of(i, model_.wnds[i].gen)});
                     break;
                 default:
                     break;
@@ -686,12 +633,7 @@ class SdlWindow final : public WindowService {
         }
     }
 
-    std::map<std::string, ClassDesc> classes_;
-    std::vector<WndRec> wnds_;
-    std::vector<MenuRec> menus_;
-    std::deque<Msg> queue_;
-    bool quit_ = false;
-    int quit_code_ = 0;
+    WindowModel<WndRec> model_;
     Rect frame_{0, 0, 0, 0};  // left, top, right, bottom thickness of the window manager's frame
     bool frame_known_ = false;
     Wnd sizing_;

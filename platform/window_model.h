@@ -1,0 +1,105 @@
+// The part of the window service that both back ends keep alike: the registered classes, the
+// window and menu tables, and the message queue. Posted messages come first, then the quit
+// request, then a paint message for each visible window whose client area is invalid; a message
+// sent to a window goes to its class's procedure, or to the default procedure when it has none.
+// WndRec is a record of handle_table.h with `std::string class_name`, `bool visible, invalid` and
+// `Menu menu`.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/handle_table.h"
+#include "platform/pl_window.h"
+
+namespace pl {
+
+struct MenuRec {
+    std::uint32_t gen = 0;
+    bool alive = false;
+};
+
+template <class WndRec>
+struct WindowModel {
+    std::map<std::string, ClassDesc> classes;
+    std::vector<WndRec> wnds;
+    std::vector<MenuRec> menus;
+    std::deque<Msg> queue;
+    bool quit = false;
+    int quit_code = 0;
+
+    bool next_message(Msg *out, bool remove) {
+        if (!queue.empty()) {
+            *out = queue.front();
+            if (remove) queue.pop_front();
+            return true;
+        }
+        if (quit) {
+            *out = Msg{Wnd{}, msg::quit, static_cast<WParam>(quit_code), 0};
+            if (remove) quit = false;
+            return true;
+        }
+        for (std::size_t i = 0; i < wnds.size(); i++) {
+            WndRec &w = wnds[i];
+            if (w.alive && w.visible && w.invalid) {
+                *out = Msg{Wnd{handle_of(i, w.gen)}, msg::paint, 0, 0};
+                if (remove) w.invalid = false;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool post(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) {
+        if (!handle_find(wnds, wnd.v)) return false;
+        queue.push_back(Msg{wnd, m, wp, lp});
+        return true;
+    }
+    // The posted messages of a window that is gone.
+    void drop_messages(Wnd wnd) {
+        queue.erase(
+            std::remove_if(queue.begin(), queue.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }),
+            queue.end());
+    }
+    void post_quit(int code) {
+        quit = true;
+        quit_code = code;
+    }
+    LResult send(WindowService &service, Wnd wnd, std::uint32_t m, WParam wp, LParam lp) {
+        WndRec *w = handle_find(wnds, wnd.v);
+        if (!w) return 0;
+        auto c = classes.find(w->class_name);
+        if (c == classes.end() || !c->second.proc) return service.def_window_proc(wnd, m, wp, lp);
+        return c->second.proc(wnd, m, wp, lp);
+    }
+    LResult dispatch(WindowService &service, const Msg &m) {
+        if (m.msg == msg::quit) return 0;
+        return service.send_message(m.wnd, m.msg, m.wp, m.lp);
+    }
+
+    Menu add_menu() { return Menu{handle_add(menus)}; }
+    // A window that had the menu has none afterwards.
+    bool destroy_menu(Menu m) {
+        MenuRec *r = handle_find(menus, m.v);
+        if (!r) return false;
+        r->alive = false;
+        for (WndRec &w : wnds)
+            if (w.menu.v == m.v) w.menu = Menu{};
+        return true;
+    }
+    bool set_menu(Wnd wnd, Menu m) {
+        WndRec *w = handle_find(wnds, wnd.v);
+        if (!w || (m.v && !handle_find(menus, m.v))) return false;
+        w->menu = m;
+        return true;
+    }
+    Menu get_menu(Wnd wnd) {
+        WndRec *w = handle_find(wnds, wnd.v);
+        return w && handle_find(menus, w->menu.v) ? w->menu : Menu{};
+    }
+};
+
+}  // namespace pl
