@@ -7,6 +7,7 @@
 
 namespace {
 
+using dsp::bitmap_over;
 using dsp::count_of;
 using dsp::DspTest;
 using dsp::mode;
@@ -78,7 +79,6 @@ TEST_F(DspTest, SlotsWriteEveryDepthPairInsideTheSurface) {
         // A 3 x 2 picture at (1, 1), and a second one hanging over the bottom-right corner.
         for (int place = 0; place < 2; place++) {
             Surface s = surface(5, 4, pr.s);
-            ZR_BITMAP b{};
             std::vector<uint8_t> src(6 * (pr.v / 8));
             for (int i = 0; i < 6; i++) {
                 if (pr.v == 8)
@@ -86,10 +86,7 @@ TEST_F(DspTest, SlotsWriteEveryDepthPairInsideTheSurface) {
                 else
                     std::memcpy(&src[2 * i], &pixels16[i], 2);
             }
-            b.width = b.w = 3;
-            b.height = b.h = 2;
-            b.bpp = static_cast<int16_t>(pr.v);
-            b.pixels = src.data();
+            ZR_BITMAP b = bitmap_over(src, 3, 2, pr.v);
             b.x = place ? 3 : 1;
             b.y = place ? 3 : 1;
             pl::Locked l = s.locked();
@@ -123,11 +120,7 @@ TEST_F(DspTest, PresentAndPutPixelNeverLeaveTheSurface) {
     ASSERT_EQ(zr_dsp_install_slots(8, desc), 1);
     Surface s = surface(5, 4, 32);
     std::vector<uint8_t> big(40 * 30, 7);
-    ZR_BITMAP b{};
-    b.width = b.w = 40;
-    b.height = b.h = 30;
-    b.bpp = 8;
-    b.pixels = big.data();
+    ZR_BITMAP b = bitmap_over(big, 40, 30);
     const int16_t places[][2] = {{-20, -10}, {-100, 0}, {4, 3}, {5, 0}, {0, 4}, {-39, -29}, {30000, 30000}};
     for (auto &p : places) {
         b.x = p[0];
@@ -158,11 +151,7 @@ TEST_F(DspTest, WindowFramesShowTheClientThroughPaddedSurfaces) {
     }
     // A bitmap larger than the surface, or placed off it, is cut.
     std::vector<uint8_t> big(1500 * 900, 5);
-    ZR_BITMAP b{};
-    b.width = b.w = 1500;
-    b.height = b.h = 900;
-    b.bpp = 8;
-    b.pixels = big.data();
+    ZR_BITMAP b = bitmap_over(big, 1500, 900);
     b.x = -300;
     b.y = -100;
     zr_dsp_put_bitmap(&b, 0);

@@ -40,6 +40,16 @@ inline std::string box_texts() {
     return all;
 }
 
+// A bitmap of w x h pixels over bytes that the test owns.
+inline ZR_BITMAP bitmap_over(std::vector<uint8_t> &bytes, int w, int h, int bpp = 8) {
+    ZR_BITMAP b{};
+    b.width = b.w = static_cast<int16_t>(w);
+    b.height = b.h = static_cast<int16_t>(h);
+    b.bpp = static_cast<int16_t>(bpp);
+    b.pixels = bytes.data();
+    return b;
+}
+
 class DspTest : public ::testing::Test {
   protected:
     ZR_FILE_CONFIG io{0, nullptr, const_cast<char *>("zrvanto.ini")};
