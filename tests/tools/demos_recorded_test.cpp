@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/zr_mem.h"
@@ -35,10 +36,10 @@ void put32(std::vector<uint8_t> &b, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
-int demo_folders() {
+// Folders left in the temporary folder; the test gives the sessions a temporary folder of its own.
+int left_in(const std::filesystem::path &folder) {
     int n = 0;
-    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        n += e.path().filename().string().rfind("zr_demo_", 0) == 0;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) n += e.is_directory() ? 1 : 0;
     return n;
 }
 
@@ -138,7 +139,11 @@ TEST(RecordedDemo, TheReplayCheckNoticesAChangedFile) {
 
 TEST(RecordedDemo, RecordingLeavesTheProgramAsItWas) {
     const std::filesystem::path here = std::filesystem::current_path();
-    const int folders = demo_folders();
+    const std::filesystem::path temp = here / "temp";
+    std::filesystem::create_directory(temp);
+    const char *old_temp = std::getenv("TMPDIR");
+    const std::string saved_temp = old_temp ? old_temp : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
     std::string error;
     dt::DemoRun run;
     // Without a heap: the session starts and ends its own.
@@ -155,7 +160,7 @@ TEST(RecordedDemo, RecordingLeavesTheProgramAsItWas) {
     EXPECT_EQ(zr_mem_get_allocated(), before);
     zr_mem_exit();
     EXPECT_EQ(std::filesystem::current_path(), here);
-    EXPECT_EQ(demo_folders(), folders) << "the recording folder is removed";
+    EXPECT_EQ(left_in(temp), 0) << "the recording folder is removed";
     EXPECT_EQ(objects, nullptr);
     EXPECT_EQ(g_key_map, nullptr);
     EXPECT_EQ(g_back_buffer, nullptr);
@@ -180,9 +185,18 @@ TEST(RecordedDemo, RecordingLeavesTheProgramAsItWas) {
         }
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(std::filesystem::current_path(), here);
-        EXPECT_EQ(demo_folders(), folders);
+        EXPECT_EQ(left_in(temp), 0);
         EXPECT_EQ(zr_mem_get_heap(), nullptr);
     }
+    // The sessions work in the temporary folder named by the environment.
+    ::setenv("TMPDIR", (here / "missing").c_str(), 1);
+    EXPECT_FALSE(dt::dt_demo_record(base_tree(), 1, run, error));
+    EXPECT_EQ(error, "can't make a folder for the recording");
+    EXPECT_EQ(std::filesystem::current_path(), here);
+    if (old_temp)
+        ::setenv("TMPDIR", saved_temp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace
