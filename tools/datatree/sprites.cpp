@@ -503,15 +503,16 @@ void add_sprite_art(DataTree &tree, writers::LevelDef &bitmaps, writers::LevelDe
     {
         std::vector<Canvas> tumble;
         for (int k = 0; k < 4; ++k) {
+            // A quarter turn per frame, on a square picture.
             Canvas f = alien_frames(0)[k % 2];
-            Canvas r(18, 24);
-            // A quarter turn per frame: transpose on odd frames.
+            Canvas r(24, 24);
             for (int y = 0; y < f.h; ++y)
-                for (int x = 0; x < f.w; ++x)
-                    if (k % 2)
-                        r.set(y, x, f.get(x, y));
-                    else
-                        r.set(x * 18 / 24, y * 24 / 18, f.get(x, y));
+                for (int x = 0; x < f.w; ++x) {
+                    int cx = x, cy = y + 3;
+                    int rx = k == 0 ? cx : k == 1 ? 23 - cy : k == 2 ? 23 - cx : cy;
+                    int ry = k == 0 ? cy : k == 1 ? cx : k == 2 ? 23 - cy : 23 - cx;
+                    if (uint8_t c = f.get(x, y)) r.set(rx, ry, c);
+                }
             tumble.push_back(r);
         }
         art.anim("FALLER", tumble, 10, false);
