@@ -11,6 +11,13 @@ uint8_t key(int code) {
     return g_key_map ? g_key_map[code] : 0;
 }
 
+// The first threshold of an extra life above the score, or none.
+int32_t next_life_threshold(int32_t score) {
+    for (int i = 0; i < GAME_LIFE_THRESHOLDS - 1; ++i)
+        if (g_life_thresholds[i] > score) return g_life_thresholds[i];
+    return GAME_NO_EXTRA_LIFE;
+}
+
 // Takes the first free shot for weapon w at x; -1 when every shot is flying.
 int fire_shot(int weapon, double x) {
     for (uint16_t o : g_pools.shots) {
@@ -56,23 +63,13 @@ void tick_player_input(uint8_t in[6]) {
 void tick_extra_life() {
     GAME_PLAYER &p = g_player;
     if (p.score <= p.previous_score || g_flags.attract_mode) {
-        p.next_extra_life = GAME_NO_EXTRA_LIFE;
-        for (int i = 0; i < GAME_LIFE_THRESHOLDS - 1; ++i)
-            if (g_life_thresholds[i] > p.score) {
-                p.next_extra_life = g_life_thresholds[i];
-                break;
-            }
+        p.next_extra_life = next_life_threshold(p.score);
     } else if (p.score >= p.next_extra_life) {
         play_sound(SND_EXTRA_LIFE);
         ++p.lives;
         p.extra_life_timer = 80.0;
         // One threshold gives one life: the next one is the first above the new score.
-        p.next_extra_life = GAME_NO_EXTRA_LIFE;
-        for (int i = 0; i < GAME_LIFE_THRESHOLDS - 1; ++i)
-            if (g_life_thresholds[i] > p.score) {
-                p.next_extra_life = g_life_thresholds[i];
-                break;
-            }
+        p.next_extra_life = next_life_threshold(p.score);
     }
     p.previous_score = p.score;
 }
