@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <set>
 
 #include "tests/tools/datatree_support.h"
@@ -239,4 +240,26 @@ TEST_F(Texts, HiscoreTableHoldsTenRowsOfTheEntryAlphabet) {
         for (int k = 0; k < 3; ++k) EXPECT_NE(alphabet.find((char)h[r * 8 + 4 + k]), std::string::npos);
         EXPECT_EQ(h[r * 8 + 7], 0);
     }
+}
+
+// Every file name that a text file of the tree mentions (DATA, LEVEL or SND\\...) opens through the
+// file layer. The recorded demo is made by the game simulation and has tests of its own.
+TEST_F(Texts, EveryFileNamedInTheTreeOpens) {
+    const std::regex name(R"((DATA|LEVEL|SND)(\\[A-Z0-9_]+)+\.[A-Z0-9]{3})", std::regex::icase);
+    int checked = 0;
+    for (const auto &[file, entry] : tree().files) {
+        std::string ext = file.substr(file.size() - 4);
+        if (ext != ".TXT" && ext != ".INI" && ext != ".DAT" && ext != ".DEF") continue;
+        if (file == "RESOURCE.DAT" || file == "DATA\\FONT.DAT") continue;
+        std::string text(entry.bytes.begin(), entry.bytes.end());
+        for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) {
+            std::string mentioned = it->str();
+            if (mentioned.size() > 4 && mentioned.substr(mentioned.size() - 4) == ".DEM" &&
+                !tree().get(mentioned))
+                continue;
+            EXPECT_TRUE(exists(mentioned)) << mentioned << " named in " << file;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 250);
 }
