@@ -13,24 +13,27 @@ void count_down_loops(ANIM_BITMAP &a) {
 
 void show_frame(const ANIM_BITMAP &a) {
     const int entry = a.frame_entry[a.frame];
-    if (a.kind == ANIM_KIND_BITMAP) {
-        const BITMAP_ENTRY &from = g_bitmap_index[entry];
-        BITMAP_ENTRY &to = g_bitmap_index[a.target];
-        to.offset = from.offset;
-        to.has_transparent = from.has_transparent;
-        to.blend = from.blend;
-        to.anchor_bottom = from.anchor_bottom;
-    } else {
-        const SPRITE_BITMAP &from = g_sprite_bitmap_index[entry];
-        SPRITE_BITMAP &to = g_sprite_bitmap_index[a.target];
-        to.height = from.height;
-        to.width = from.width;
-        to.pixels = from.pixels;
-        to.blend = from.blend;
-    }
+    if (a.kind == ANIM_KIND_BITMAP)
+        set_entry_look(g_bitmap_index[a.target], g_bitmap_index[entry]);
+    else
+        set_entry_look(g_sprite_bitmap_index[a.target], g_sprite_bitmap_index[entry]);
 }
 
 }  // namespace
+
+void set_entry_look(BITMAP_ENTRY &entry, const BITMAP_ENTRY &frame) {
+    entry.offset = frame.offset;
+    entry.has_transparent = frame.has_transparent;
+    entry.blend = frame.blend;
+    entry.anchor_bottom = frame.anchor_bottom;
+}
+
+void set_entry_look(SPRITE_BITMAP &entry, const SPRITE_BITMAP &frame) {
+    entry.height = frame.height;
+    entry.width = frame.width;
+    entry.pixels = frame.pixels;
+    entry.blend = frame.blend;
+}
 
 void update_animated_bitmaps(double dt) {
     for (int i = 0; i < g_anim_count; ++i) {

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 struct ZR_IO_FILE;
 
 // ---------------------------------------------------------------------------------------------
@@ -330,6 +329,10 @@ void asign_animation_to_object(int object, int animation, int loops, int start_f
 // World animation (dt in the level's time units; the game passes its tick step)
 
 void update_animated_bitmaps(double dt);
+// Gives an entry the look of an animation frame: its texels or pixels and how they are drawn. The
+// entry keeps its name, and a sprite entry its animation and ownership.
+void set_entry_look(BITMAP_ENTRY &entry, const BITMAP_ENTRY &frame);
+void set_entry_look(SPRITE_BITMAP &entry, const SPRITE_BITMAP &frame);
 void update_moving_cells(double dt);
 void update_object_paths(double dt);
 

@@ -346,20 +346,14 @@ void animation_line(const char *line) {
         BITMAP_ENTRY &e = g_bitmap_index[target];
         const BITMAP_ENTRY &first = g_bitmap_index[a.frame_entry[0]];
         copy_name(e.name, name);
-        e.offset = first.offset;
-        e.has_transparent = first.has_transparent;
-        e.blend = first.blend;
-        e.anchor_bottom = first.anchor_bottom;
+        set_entry_look(e, first);
         ++g_bitmap_count;
     } else {
         target = g_sprite_bitmap_count;
         SPRITE_BITMAP &e = g_sprite_bitmap_index[target];
         const SPRITE_BITMAP &first = g_sprite_bitmap_index[a.frame_entry[0]];
         copy_name(e.name, name);
-        e.blend = first.blend;
-        e.height = first.height;
-        e.width = first.width;
-        e.pixels = first.pixels;
+        set_entry_look(e, first);
         e.owns_pixels = 0;
         e.anim = static_cast<int16_t>(anim);
         if (++g_sprite_bitmap_count >= LEVEL_MAX_SPRITE_BITMAPS) {

@@ -150,10 +150,7 @@ void asign_animation_to_object(int object, int animation, int loops, int start_f
     a.timer = a.delay[start_frame];
     const SPRITE_BITMAP &frame = g_sprite_bitmap_index[a.frame_entry[start_frame]];
     SPRITE_BITMAP &mine = g_sprite_bitmap_index[e.sprite_bitmap];
-    mine.height = frame.height;
-    mine.width = frame.width;
-    mine.pixels = frame.pixels;
-    mine.blend = frame.blend;
+    set_entry_look(mine, frame);
     mine.owns_pixels = 0;
     mine.anim = e.anim;
     mine.name[0] = 0;
