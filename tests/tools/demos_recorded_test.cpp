@@ -76,9 +76,9 @@ TEST(RecordedDemo, TheTreesDemoIsAPlayedGameThatReplaysTickForTick) {
     const dt::DemoStats &s = made.stats;
     std::printf(
         "glide %d ticks, play %d ticks, %d random values, %d volleys, %d jumps, %d aliens, "
-        "%d motherships, %d capsules, left %d right %d\n",
+        "%d motherships, %d capsules, %d hits taken, left %d right %d\n",
         s.glide_ticks, s.play_ticks, s.randoms, s.shots, s.jumps, s.aliens_hit, s.motherships, s.items,
-        s.left_ticks, s.right_ticks);
+        s.hits_taken, s.left_ticks, s.right_ticks);
     EXPECT_GT(s.glide_ticks, 0);
     EXPECT_GT(s.play_ticks, 10 * s.glide_ticks);
     EXPECT_GT(s.shots, 30);
@@ -86,6 +86,7 @@ TEST(RecordedDemo, TheTreesDemoIsAPlayedGameThatReplaysTickForTick) {
     EXPECT_GT(s.left_ticks, 200);
     EXPECT_GT(s.right_ticks, 200);
     EXPECT_GE(s.aliens_hit, 10);
+    EXPECT_LE(s.hits_taken, 3) << "the pilot dodges";
 }
 
 TEST(RecordedDemo, TheReplayCheckNoticesAChangedFile) {

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -58,7 +59,7 @@ void end_session(int code) {
 }
 
 // The heap and the file layer keep the pointers to their settings records.
-ZR_MEM_CONFIG g_mem_config{0, 32 << 20};
+ZR_MEM_CONFIG g_mem_config{0, 12 << 20};  // the game starts with a first buffer of 12 MB
 ZR_FILE_CONFIG g_file_config{0, nullptr, nullptr};
 
 bool is_sound(const std::string &name) {
@@ -396,6 +397,27 @@ class Pilot {
     int hesitate_ = 0;
 };
 
+// Falling slots (bits) holding a bullet or a falling alien that could meet the ship this tick,
+// and those holding one at all: one that was near and is gone has hit the ship.
+int hostile_near_ship() {
+    int bits = 0;
+    for (int i = 0; i < GAME_FALLING; ++i) {
+        const LEVEL_OBJECT &f = objects[g_pools.falling[i]];
+        if (!live(g_pools.falling[i]) || f.extra[0] >= FALL_ITEM) continue;
+        if (std::fabs(f.z - g_player.z) < 1.6 && std::fabs(f.x - g_player.x) < 2.2 &&
+            g_player.jump_height < 1.0f)
+            bits |= 1 << i;
+    }
+    return bits;
+}
+
+int hostile_live() {
+    int bits = 0;
+    for (int i = 0; i < GAME_FALLING; ++i)
+        if (live(g_pools.falling[i]) && objects[g_pools.falling[i]].extra[0] < FALL_ITEM) bits |= 1 << i;
+    return bits;
+}
+
 bool reported(std::string &error) {
     if (g_reports.empty()) return false;
     error = "the game reported: " + g_reports.front();
@@ -447,7 +469,9 @@ bool dt_demo_record(const DataTree &tree, uint32_t seed, DemoRun &run, std::stri
             pilot.controls(control);
             run.stats.left_ticks += control[CONTROL_LEFT] != 0;
             run.stats.right_ticks += control[CONTROL_RIGHT] != 0;
+            const int near = hostile_near_ship();
             run_frame(control);
+            run.stats.hits_taken += std::popcount(static_cast<unsigned>(near & ~hostile_live()));
             if (g_level_state.get_ready || g_level_state.level_won) {
                 error = "the level ended during the recording";
                 return false;

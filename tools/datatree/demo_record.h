@@ -29,6 +29,7 @@ struct DemoStats {
     int aliens_hit = 0;   // formation aliens shot down
     int motherships = 0;  // motherships shot down
     int items = 0;        // bonus items caught
+    int hits_taken = 0;   // bullets and falling aliens that reached the ship
 };
 
 struct DemoRun {
