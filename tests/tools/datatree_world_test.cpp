@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "display/zr_bit.h"
@@ -184,6 +185,21 @@ TEST_F(World, LevelStartRendersToAPicture) {
     render_3d_view(home, 14.0, 123.0, 0);
     ASSERT_EQ(zr_bit_save(&screen, "world_damage.pcx", nullptr, 0), 1);
     keep_picture("world_damage.pcx");
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+
+    // The main page of the menu over the frame: the cursor's line plain with its marker, the other
+    // lines tinted and blended as the menu draws them.
+    const char *lines[] = {"NEW GAME", "OPTIONS", "HI-SCORES", "HELP", "SOUND AND DISPLAY", "QUIT"};
+    for (int i = 0; i < 6; ++i) {
+        int len = (int)std::strlen(lines[i]), w = 14;
+        if ((len - 1) * (w - 2) > 115) w = 115 / (len - 1) + 2;
+        double x = 79 - (len * (w - 2)) / 2, y = 14 + 16 * i;
+        bool cursor = i == 1;
+        draw_sprite_text(lines[i], x, y, cursor ? 0 : 7, 15, cursor ? 0 : 2, 14.0, w, 0, 0, w - 2);
+        if (cursor) draw_sprite_glyph(100, 65 - (len * (w - 2)) / 2, y, 0, 15, 0, 14, 14, 1, 0);
+    }
+    ASSERT_EQ(zr_bit_save(&screen, "world_menu.pcx", nullptr, 0), 1);
+    keep_picture("world_menu.pcx");
     EXPECT_TRUE(g_messages.empty()) << g_messages.front();
 
     ZR_BITMAP back{};

@@ -215,9 +215,9 @@ std::vector<writers::TranspTable> colour_tables() {
                 double r = p[c * 3], g = p[c * 3 + 1], b = p[c * 3 + 2];
                 if (tint) {
                     double luma = (0.3 * r + 0.55 * g + 0.15 * b) / 255.0;
-                    r = r * 0.35 + kTints[tint].r * luma * 0.9;
-                    g = g * 0.35 + kTints[tint].g * luma * 0.9;
-                    b = b * 0.35 + kTints[tint].b * luma * 0.9;
+                    r = r * 0.15 + kTints[tint].r * luma * 1.05;
+                    g = g * 0.15 + kTints[tint].g * luma * 1.05;
+                    b = b * 0.15 + kTints[tint].b * luma * 1.05;
                 }
                 t[4][row + c] = nearest((int)(r * scale), (int)(g * scale), (int)(b * scale));
             }
