@@ -56,5 +56,6 @@ void dsp_publish_out();                   // fullscreen, low- and high-res integ
 int16_t dsp_wanted_depth();               // depth of the 256-colour choice
 void dsp_register_sink_hooks();
 void dsp_clear_sink_hooks();
+void dsp_attach_kept_menu();  // the menu kept aside in fullscreen, back on a window without one
 // Frees and forgets every piece of display state (tests start each case from nothing).
 void zr_dsp_reset_state();

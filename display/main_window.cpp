@@ -232,10 +232,7 @@ int zr_dsp_toggle_fullscreen() {
         // A refused switch leaves the window as it was, so the flag goes back too.
         if (zr_dsp_switch_mode(g_dsp.full) == ZR_SWITCH_REFUSED) g_dsp.fullscreen = 0;
     } else {
-        if (g_dsp.kept_menu.v && !pl::win().get_menu(g_zr_dsp_window).v) {
-            pl::win().set_menu(g_zr_dsp_window, g_dsp.kept_menu);
-            g_dsp.kept_menu = pl::Menu{};
-        }
+        dsp_attach_kept_menu();
         if (zr_dsp_switch_mode(g_dsp.windowed) == ZR_SWITCH_REFUSED) g_dsp.fullscreen = 1;
         if (g_zr_dsp_active && g_zr_dsp_state.ready && g_dsp.colors_256) {
             if (g_zr_dsp_slots.set_palette) g_zr_dsp_slots.set_palette(&g_zr_dsp_state.palette);

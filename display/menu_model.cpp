@@ -4,6 +4,13 @@
 // bound the size and language commands, the fullscreen mode offered from window mode).
 #include "display/dsp_core.h"
 
+void dsp_attach_kept_menu() {
+    if (g_dsp.kept_menu.v && !pl::win().get_menu(g_zr_dsp_window).v) {
+        pl::win().set_menu(g_zr_dsp_window, g_dsp.kept_menu);
+        g_dsp.kept_menu = pl::Menu{};
+    }
+}
+
 void zr_dsp_load_menu(ZR_DSP_APP *app) {
     if (!app || !g_zr_dsp_window.v) return;
     pl::WindowService &w = pl::win();

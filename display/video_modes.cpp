@@ -174,10 +174,7 @@ int switch_mode(int16_t index) {
     if (g_dsp.fullscreen) {
         g_dsp.full = index;
     } else {
-        if (g_dsp.kept_menu.v && !pl::win().get_menu(g_zr_dsp_window).v) {
-            pl::win().set_menu(g_zr_dsp_window, g_dsp.kept_menu);
-            g_dsp.kept_menu = pl::Menu{};
-        }
+        dsp_attach_kept_menu();
         pl::win().set_style(g_zr_dsp_window, pl::win().style(g_zr_dsp_window) | pl::ws::overlappedwindow);
         g_dsp.windowed = index;
     }

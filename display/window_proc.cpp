@@ -94,10 +94,7 @@ void enter_menu_loop(uint32_t m, pl::WParam wp, pl::LParam lp) {
     if (mode && mode->width >= 640 && mode->height >= 480) {
         pl::video().flip_to_gdi();
         pl::win().set_style(w, pl::win().style(w) | pl::ws::caption);
-        if (g_dsp.kept_menu.v && !pl::win().get_menu(w).v) {
-            pl::win().set_menu(w, g_dsp.kept_menu);
-            g_dsp.kept_menu = pl::Menu{};
-        }
+        dsp_attach_kept_menu();
         pl::win().draw_menu_bar(w);
         return;
     }
