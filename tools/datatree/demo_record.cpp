@@ -303,7 +303,6 @@ class Pilot {
         const double want = std::clamp(gap * 1.4 + drift * 15.0 / g_timing.tick_step, -9.0, 9.0);
         if (p.vx > want + 0.45) c[CONTROL_LEFT] = kDeflection;
         if (p.vx < want - 0.45) c[CONTROL_RIGHT] = kDeflection;
-        // Fire as fast as tapping allows, once lined up.
         // Fire once lined up, as fast as tapping allows, but with a moment's hesitation now and
         // then, so that the formation lasts.
         if (hesitate_ > 0) --hesitate_;

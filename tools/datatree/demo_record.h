@@ -2,6 +2,10 @@
 // folder of its own, with a scripted pilot at the controls, and the game's own writer stores what
 // it did. A replay of the written file in attract mode must then repeat the recording tick for
 // tick.
+//
+// Each call runs a whole game of its own: it starts the heap when none runs (and uses the running
+// one otherwise, giving back every byte), starts and ends the file layer, and leaves the game's
+// tables freed. So it is for the builder and its tests, never inside a running game.
 #pragma once
 
 #include <cstdint>
