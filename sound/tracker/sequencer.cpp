@@ -116,26 +116,29 @@ void clamp_volumes(uint32_t ch) {
         }
 }
 
+namespace {
+// A registered effect lasts its rows (counted on a row's first sub-tick), then its ticks; its slot
+// is free once both have run out.
+void count_down(uint8_t &code, uint32_t &rows, uint16_t &ticks, bool first) {
+    if (first && rows > 0) --rows;
+    if (rows == 0 && ticks > 0) --ticks;
+    if (rows == 0 && ticks == 0) code = 0;
+}
+}  // namespace
+
 void expire_voice_effects() {
     bool first = mod_first_subtick();
     for (uint32_t v = 0; v < voice_count.laid; ++v)
         for (uint32_t s = 0; s < voice_effect_slots.laid; ++s) {
             uint32_t i = v * voice_effect_slots.laid + s;
-            if (!vfx_code[i]) continue;
-            if (first && vfx_rows[i] > 0) --vfx_rows[i];
-            if (vfx_rows[i] == 0 && vfx_ticks[i] > 0) --vfx_ticks[i];
-            if (vfx_rows[i] == 0 && vfx_ticks[i] == 0) vfx_code[i] = 0;
+            if (vfx_code[i]) count_down(vfx_code[i], vfx_rows[i], vfx_ticks[i], first);
         }
 }
 
 void expire_channel_effects() {
     bool first = mod_first_subtick();
-    for (uint32_t i = 0; i < channel_effect_count.laid; ++i) {
-        if (!cfx_code[i]) continue;
-        if (first && cfx_rows[i] > 0) --cfx_rows[i];
-        if (cfx_rows[i] == 0 && cfx_ticks[i] > 0) --cfx_ticks[i];
-        if (cfx_rows[i] == 0 && cfx_ticks[i] == 0) cfx_code[i] = 0;
-    }
+    for (uint32_t i = 0; i < channel_effect_count.laid; ++i)
+        if (cfx_code[i]) count_down(cfx_code[i], cfx_rows[i], cfx_ticks[i], first);
 }
 
 void tick_voice_effects() {
