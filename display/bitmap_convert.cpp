@@ -1,5 +1,6 @@
 // Depth conversions: each member builds the pixels anew at the target depth, then frees the old
 // block; indexed sources also give up their palette.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -33,9 +34,10 @@ bool format_known() {
     return f.red_bits || f.green_bits || f.blue_bits;
 }
 
+// A component wider than 8 bits (a mask of more than 8 bits) keeps all 8 bits of the value.
 uint16_t pack(int value, uint8_t bits, int16_t shift) {
     if (bits == 0) return 0;
-    unsigned part = static_cast<unsigned>(value) & (0xFFu << (8 - bits)) & 0xFFu;
+    unsigned part = static_cast<unsigned>(value) & (0xFFu << (8 - std::min<int>(bits, 8))) & 0xFFu;
     return static_cast<uint16_t>(shift >= 0 ? part << shift : part >> -shift);
 }
 

@@ -35,16 +35,6 @@ bool on_surface(const pl::Locked *s, int x, int y) {
            y < static_cast<int>(s->height);
 }
 
-uint16_t entry_16(uint8_t r, uint8_t g, uint8_t b) {
-    const ZR_DSP_PIXEL_FORMAT &f = g_zr_dsp_state.format;
-    auto part = [](uint8_t c, uint8_t bits, int16_t shift) -> uint32_t {
-        uint32_t v = c & (0xFFu << (8 - std::min<int>(bits, 8))) & 0xFF;
-        return shift >= 0 ? v << shift : v >> -shift;
-    };
-    return static_cast<uint16_t>(part(r, f.red_bits, f.red_shift) | part(g, f.green_bits, f.green_shift) |
-                                 part(b, f.blue_bits, f.blue_shift));
-}
-
 // One colour component of a 16-bit pixel, in the top bits of a byte.
 uint8_t component(uint16_t p, int16_t shift) {
     uint32_t v = shift >= 0 ? static_cast<uint32_t>(p) >> shift : static_cast<uint32_t>(p) << -shift;
@@ -212,7 +202,8 @@ void zr_dsp_set_palette_24(const ZR_PALETTE *p) {
 void zr_dsp_set_palette_16(const ZR_PALETTE *p) {
     if (!p) return;
     for (int i = 0; i < 256; i++)
-        g_zr_dsp_state.index_16[i] = entry_16(p->colors[3 * i], p->colors[3 * i + 1], p->colors[3 * i + 2]);
+        g_zr_dsp_state.index_16[i] =
+            zr_dsp_rgb_to_16(p->colors[3 * i], p->colors[3 * i + 1], p->colors[3 * i + 2]);
 }
 
 void zr_dsp_set_palette_8(const ZR_PALETTE *p) {
@@ -232,7 +223,7 @@ void zr_dsp_set_entry_24(int index, uint8_t r, uint8_t g, uint8_t b) {
         g_zr_dsp_state.index_24[index] = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
 }
 void zr_dsp_set_entry_16(int index, uint8_t r, uint8_t g, uint8_t b) {
-    if (index >= 0 && index < 256) g_zr_dsp_state.index_16[index] = entry_16(r, g, b);
+    if (index >= 0 && index < 256) g_zr_dsp_state.index_16[index] = zr_dsp_rgb_to_16(r, g, b);
 }
 void zr_dsp_set_entry_8(int index, uint8_t r, uint8_t g, uint8_t b) {
     if (index < 0 || index > 255 || !g_dsp.device || !pl::video().has_palette()) return;

@@ -1,4 +1,5 @@
 // The bitmap record, the dispatchers and draws, depth conversions, fills and bounding boxes.
+#include "display/zr_dsp.h"
 #include "tests/display/pic_support.h"
 
 namespace {
@@ -170,6 +171,18 @@ TEST_F(Bitmaps, DirectConversionsAndPacking) {
     EXPECT_EQ(same.pixels, before);
     EXPECT_EQ(same.bpp, 16);
     zr_bit_free(&same);
+
+    // A mask wider than 8 bits takes the whole 8-bit component, in conversions and palette tables.
+    ZR_DSP_PIXEL_FORMAT &f = g_zr_dsp_state.format;
+    zr_dsp_mask_shift(0xFFC0, &f.red_shift, &f.red_bits);
+    zr_dsp_mask_shift(0x0000, &f.green_shift, &f.green_bits);
+    zr_dsp_mask_shift(0x003F, &f.blue_shift, &f.blue_bits);
+    EXPECT_EQ(zr_dsp_rgb_to_16(255, 0, 255), 0xFF3F);
+    ZR_PALETTE wide{};
+    wide.colors[3] = 255;
+    wide.colors[5] = 255;
+    zr_dsp_set_palette_16(&wide);
+    EXPECT_EQ(g_zr_dsp_state.index_16[1], 0xFF3F);
 
     // An unknown 16-bit format would give black pixels: the conversion is refused instead.
     g_zr_dsp_state.format = {};
