@@ -36,8 +36,10 @@ ZR_BITMAP g_screen{};
 ZR_BITMAP g_picture{};
 ZR_PALETTE *g_palette = nullptr;
 
+// Runs on the timer thread: it only counts. Whether the display is active and ready is the window
+// thread's state, read by the main loop.
 void on_tick(std::uint32_t, void *) {
-    if (g_active && g_ready) g_pending.fetch_add(1);
+    g_pending.fetch_add(1);
 }
 
 pl::LResult demo_window(pl::Wnd w, uint32_t m, pl::WParam wp, pl::LParam lp) {
@@ -199,7 +201,8 @@ int main(int argc, char **argv) {
             pl::win().dispatch_message(m);
             continue;
         }
-        if (!(g_active && g_ready && g_pending.load() > 0)) {
+        if (!(g_active && g_ready)) g_pending = 0;  // ticks of an inactive display draw nothing
+        if (g_pending.load() == 0) {
             pl::sleep_ms(1);
             continue;
         }
