@@ -33,30 +33,16 @@ int zr_bit_alloc(ZR_BITMAP *bitmap, const ZR_BIT_RECT *rect, uint8_t bpp) {
     if (!bitmap || !rect) return 0;
     std::memset(bitmap, 0, sizeof *bitmap);
     if (rect->w <= 0 || rect->h <= 0) return 0;
-    size_t count = static_cast<size_t>(rect->w) * static_cast<size_t>(rect->h);
     int depth = bpp == 0 ? 8 : bpp;
-    size_t per_pixel = 1;
-    switch (depth) {
-        case 8:
-            per_pixel = 1;
-            break;
-        case 15:
-        case 16:
-            per_pixel = 2;
-            break;
-        case 24:
-            per_pixel = 3;
-            break;
-        case 32:
-            per_pixel = 4;
-            break;
-        default:
-            zr_dsp_error("Invalid options in parameter of zr_bit_alloc ()", nullptr, ZR_MB_OK);
-            break;
+    // Depths other than 8, 15, 16, 24 and 32 (4 included) are reported and get one byte per pixel.
+    int per_pixel = depth == 4 ? 0 : zr_bit_row_bytes(depth, 1);
+    if (per_pixel == 0) {
+        zr_dsp_error("Invalid options in parameter of zr_bit_alloc ()", nullptr, ZR_MB_OK);
+        per_pixel = 1;
     }
-    size_t bytes = count * per_pixel;
-    if (bytes > ZR_BIT_MAX_BYTES) return 0;
-    uint8_t *pixels = static_cast<uint8_t *>(zr_mem_malloc(static_cast<int>(bytes)));
+    size_t bytes = zr_bit_image_bytes(8 * per_pixel, rect->w, rect->h);
+    if (bytes == 0) return 0;
+    uint8_t *pixels = static_cast<uint8_t *>(zr_mem_malloc(bytes));
     if (!pixels) return 0;
     if (g_zr_dsp_state.tagging) zr_mem_name(pixels, "ZR_DSP bit_alloc bitmap buffer");
     bitmap->x = rect->x;

@@ -51,10 +51,8 @@ bool magenta(const uint8_t *c) {
 
 // A new pixel block of the target depth; the message and NULL when there is no memory.
 uint8_t *new_block(const ZR_BITMAP *b, int bytes_per_pixel, const char *tag) {
-    size_t bytes = zr_bit_image_bytes(8, b->width, b->height) * static_cast<size_t>(bytes_per_pixel);
-    uint8_t *p = bytes && bytes <= ZR_BIT_MAX_BYTES
-                     ? static_cast<uint8_t *>(zr_mem_malloc(static_cast<int>(bytes)))
-                     : nullptr;
+    size_t bytes = zr_bit_image_bytes(8 * bytes_per_pixel, b->width, b->height);
+    uint8_t *p = bytes ? static_cast<uint8_t *>(zr_mem_malloc(bytes)) : nullptr;
     if (!p) {
         zr_dsp_error(kNoMemory, nullptr, ZR_MB_OK);
         return nullptr;

@@ -225,8 +225,8 @@ void zr_dsp_resize_virtual(ZR_BITMAP *screen, int16_t dw, int16_t dh, pl::Rect *
     n.w = n.width = static_cast<int16_t>(w);
     n.h = n.height = static_cast<int16_t>(h);
     place(&n, picture);
-    std::size_t bytes = static_cast<std::size_t>(w) * h * ((n.bpp + 7) / 8);
-    auto *pixels = static_cast<uint8_t *>(zr_mem_malloc(bytes));
+    std::size_t bytes = zr_bit_image_bytes(n.bpp, w, h);
+    auto *pixels = bytes ? static_cast<uint8_t *>(zr_mem_malloc(bytes)) : nullptr;
     if (!pixels) {
         zr_dsp_fatal(kNoMemory);
         return;
