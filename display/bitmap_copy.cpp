@@ -366,14 +366,19 @@ void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags)
     if (starts) zr_mem_free(starts);
 }
 
+// A destination rectangle that is empty or lies wholly outside the destination.
+bool rejected(const ZR_BITMAP *dst, const ZR_BIT_RECT *dst_rect) {
+    Work D = working(dst_rect, dst);
+    return D.w <= 0 || D.h <= 0 || D.x >= dst->width || D.x + D.w <= 0 || D.y >= dst->height ||
+           D.y + D.h <= 0;
+}
+
 template <int P, class T>
 void copy(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, const ZR_BIT_RECT *src_rect,
           uint8_t flags) {
+    if (rejected(dst, dst_rect) || !dst->pixels || !src->pixels) return;
     Work S = working(src_rect, src);
     Work D = working(dst_rect, dst);
-    if (D.w <= 0 || D.h <= 0 || D.x >= dst->width || D.x + D.w <= 0 || D.y >= dst->height || D.y + D.h <= 0)
-        return;
-    if (!dst->pixels || !src->pixels) return;
     const int mode = (flags & ZR_BIT_STRETCH) ? 2 : (flags & ZR_BIT_DOUBLE) ? 1 : 0;
     // The source rectangle is kept inside the source bitmap; the straight and doubled copies move
     // the destination by what was cut off on the left and top.
@@ -403,12 +408,6 @@ void copy(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, const ZR_
         doubled<P, T>(dst, src, D, S, flags);
     else
         straight<P, T>(dst, src, D, S, flags);
-}
-
-bool rejected(const ZR_BITMAP *dst, const ZR_BIT_RECT *dst_rect) {
-    Work D = working(dst_rect, dst);
-    return D.w <= 0 || D.h <= 0 || D.x >= dst->width || D.x + D.w <= 0 || D.y >= dst->height ||
-           D.y + D.h <= 0;
 }
 
 bool is16(const ZR_BITMAP *b) {
