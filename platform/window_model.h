@@ -2,8 +2,8 @@
 // window and menu tables, and the message queue. Posted messages come first, then the quit
 // request, then a paint message for each visible window whose client area is invalid; a message
 // sent to a window goes to its class's procedure, or to the default procedure when it has none.
-// WndRec is a record of handle_table.h with `std::string class_name`, `bool visible, invalid` and
-// `Menu menu`.
+// WndRec is a record of handle_table.h with `std::string class_name`, `bool visible, invalid,
+// iconic` and `Menu menu`.
 #pragma once
 
 #include <algorithm>
@@ -74,6 +74,46 @@ struct WindowModel {
         auto c = classes.find(w->class_name);
         if (c == classes.end() || !c->second.proc) return service.def_window_proc(wnd, m, wp, lp);
         return c->second.proc(wnd, m, wp, lp);
+    }
+    // The window system's defaults that the engine relies on: close destroys, Alt+F4 and the
+    // system menu's close send close, paint validates, minimise and restore go through
+    // `set_iconic(record, iconic)`, which also moves the back end's own window.
+    template <class SetIconic>
+    LResult default_proc(WindowService &service, Wnd wnd, std::uint32_t m, WParam wp, LParam lp,
+                         SetIconic set_iconic) {
+        WndRec *w = handle_find(wnds, wnd.v);
+        if (!w) return 0;
+        switch (m) {
+            case msg::close:
+                service.destroy_window(wnd);
+                return 0;
+            case msg::paint:
+                w->invalid = false;
+                return 0;
+            case msg::syscommand:
+                switch (wp & 0xFFF0) {
+                    case sc::close:
+                        service.send_message(wnd, msg::close, 0, 0);
+                        return 0;
+                    case sc::minimize:
+                        set_iconic(*w, true);
+                        return 0;
+                    case sc::restore:
+                        set_iconic(*w, false);
+                        return 0;
+                    default:
+                        return 0;
+                }
+            case msg::syskeydown:
+                // Alt+F4 closes (bit 29: Alt held).
+                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29)))
+                    service.send_message(wnd, msg::syscommand, sc::close, 0);
+                return 0;
+            case msg::ncactivate:
+                return 1;
+            default:
+                return 0;
+        }
     }
     LResult dispatch(WindowService &service, const Msg &m) {
         if (m.msg == msg::quit) return 0;

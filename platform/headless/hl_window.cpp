@@ -191,39 +191,7 @@ class HeadlessWindow final : public WindowService {
     }
     void post_quit_message(int code) override { st().post_quit(code); }
     LResult def_window_proc(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = handle_find(st().wnds, wnd.v);
-        if (!w) return 0;
-        switch (m) {
-            case msg::close:
-                destroy_window(wnd);
-                return 0;
-            case msg::paint:
-                w->invalid = false;
-                return 0;
-            case msg::syscommand:
-                switch (wp & 0xFFF0) {
-                    case sc::close:
-                        send_message(wnd, msg::close, 0, 0);
-                        return 0;
-                    case sc::minimize:
-                        w->iconic = true;
-                        return 0;
-                    case sc::restore:
-                        w->iconic = false;
-                        return 0;
-                    default:
-                        return 0;
-                }
-            case msg::syskeydown:
-                // Alt+F4 closes (bit 29: Alt held).
-                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29)))
-                    send_message(wnd, msg::syscommand, sc::close, 0);
-                return 0;
-            case msg::ncactivate:
-                return 1;
-            default:
-                return 0;
-        }
+        return st().default_proc(*this, wnd, m, wp, lp, [](WndRec &w, bool iconic) { w.iconic = iconic; });
     }
     bool async_key_down(int k) override { return st().keys.count(k) != 0; }
     void show_cursor(bool shown) override { st().cursor = shown; }

@@ -305,40 +305,11 @@ class SdlWindow final : public WindowService {
     }
     void post_quit_message(int code) override { model_.post_quit(code); }
     LResult def_window_proc(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
-        WndRec *w = handle_find(model_.wnds, wnd.v);
-        if (!w) return 0;
-        switch (m) {
-            case msg::close:
-                destroy_window(wnd);
-                return 0;
-            case msg::paint:
-                w->invalid = false;
-                return 0;
-            case msg::syscommand:
-                switch (wp & 0xFFF0) {
-                    case sc::close:
-                        send_message(wnd, msg::close, 0, 0);
-                        return 0;
-                    case sc::minimize:
-                        if (!w->iconic) SDL_MinimizeWindow(w->window);
-                        w->iconic = true;
-                        return 0;
-                    case sc::restore:
-                        if (w->iconic) SDL_RestoreWindow(w->window);
-                        w->iconic = false;
-                        return 0;
-                    default:
-                        return 0;
-                }
-            case msg::syskeydown:
-                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29)))
-                    send_message(wnd, msg::syscommand, sc::close, 0);
-                return 0;
-            case msg::ncactivate:
-                return 1;
-            default:
-                return 0;
-        }
+        return model_.default_proc(*this, wnd, m, wp, lp, [](WndRec &w, bool iconic) {
+            if (iconic && !w.iconic) SDL_MinimizeWindow(w.window);
+            if (!iconic && w.iconic) SDL_RestoreWindow(w.window);
+            w.iconic = iconic;
+        });
     }
     bool async_key_down(int k) override {
         int n = 0;
