@@ -395,6 +395,8 @@ std::string demo_save_name();
 void map_player1_controls(const uint8_t control[CONTROL_COUNT], int ticks_previous_frame);
 void decay_analog_keys();
 void clear_frame_keys();
+// The key map's entry for code; 0 while there is no key map (a start-up that ran out of memory).
+uint8_t key_state(int code);
 
 // ---------------------------------------------------------------------------------------------
 // Texts and preferences

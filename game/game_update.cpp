@@ -8,11 +8,6 @@
 
 namespace {
 
-// Key-map entry as a byte flag; the map may be missing when the start-up ran out of memory.
-uint8_t key(int code) {
-    return g_key_map ? g_key_map[code] : 0;
-}
-
 void tick_stars(double dt) {
     if (g_flags.stars_on && g_stars)
         for (int i = 0; i < GAME_STARS; ++i)
@@ -55,8 +50,8 @@ void tick_explosion(double dt) {
 }
 
 void tick_pitch() {
-    if (key(KEY_PAD_PLUS) && g_level_state.pitch_value < 300) ++g_level_state.pitch_value;
-    if (key(KEY_PAD_MINUS) && g_level_state.pitch_value > 0) --g_level_state.pitch_value;
+    if (key_state(KEY_PAD_PLUS) && g_level_state.pitch_value < 300) ++g_level_state.pitch_value;
+    if (key_state(KEY_PAD_MINUS) && g_level_state.pitch_value > 0) --g_level_state.pitch_value;
     g_view.pitch = -(g_level_state.pitch_value * 22) / 50;
 }
 
@@ -191,18 +186,18 @@ void game_update() {
         rebuild_bases();
     }
 
-    if (key(KEY_P) == 1 && g_flags.input_delay == 0.0f && !g_flags.attract_mode) {
+    if (key_state(KEY_P) == 1 && g_flags.input_delay == 0.0f && !g_flags.attract_mode) {
         g_flags.paused = !g_flags.paused;
         g_flags.input_delay = 51.0f;
     }
-    if (g_level_state.get_ready && !g_flags.attract_mode && key(KEY_S) == 1) {
+    if (g_level_state.get_ready && !g_flags.attract_mode && key_state(KEY_S) == 1) {
         g_demo.recording = 1;
         g_demo.movement_index = 0;
         g_demo.random_index = 0;
     }
 
     if (!g_level_state.get_ready && !g_level_state.level_won) {
-        if (key(KEY_F5) == 1 && !g_flags.attract_mode && g_level_state.level < GAME_LEVEL_SLOTS) {
+        if (key_state(KEY_F5) == 1 && !g_flags.attract_mode && g_level_state.level < GAME_LEVEL_SLOTS) {
             g_level_state.level_won = 1;
             g_level_state.home_x = 58.0 * g_level_params.cell_size;
         }

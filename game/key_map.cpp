@@ -32,6 +32,10 @@ void map_player1_controls(const uint8_t control[CONTROL_COUNT], int ticks_previo
     if (control[CONTROL_ACTION8]) g_key_map[KEY_ENTER] = 1;
 }
 
+uint8_t key_state(int code) {
+    return g_key_map ? g_key_map[code] : 0;
+}
+
 void decay_analog_keys() {
     if (!g_key_map) return;
     for (int code : {KEY_RIGHT, KEY_LEFT}) g_key_map[code] = g_key_map[code] >= 4 ? g_key_map[code] - 4 : 0;

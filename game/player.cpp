@@ -7,10 +7,6 @@
 
 namespace {
 
-uint8_t key(int code) {
-    return g_key_map ? g_key_map[code] : 0;
-}
-
 // The first threshold of an extra life above the score, or none.
 int32_t next_life_threshold(int32_t score) {
     for (int i = 0; i < GAME_LIFE_THRESHOLDS - 1; ++i)
@@ -48,12 +44,12 @@ void tick_player_input(uint8_t in[6]) {
             m = g_demo.movement[g_demo.movement_index];
         for (int i = 0; i < 6; ++i) in[i] = (m >> i) & 1;
     } else {
-        in[0] = key(KEY_UP) != 0;
-        in[1] = key(KEY_DOWN) != 0;
-        in[2] = key(KEY_LEFT) != 0;
-        in[3] = key(KEY_RIGHT) != 0;
-        in[4] = key(KEY_SPACE) != 0;
-        in[5] = key(KEY_ENTER) != 0;
+        in[0] = key_state(KEY_UP) != 0;
+        in[1] = key_state(KEY_DOWN) != 0;
+        in[2] = key_state(KEY_LEFT) != 0;
+        in[3] = key_state(KEY_RIGHT) != 0;
+        in[4] = key_state(KEY_SPACE) != 0;
+        in[5] = key_state(KEY_ENTER) != 0;
     }
     if (move)
         for (int i = 0; i < 6; ++i)
