@@ -291,15 +291,11 @@ int zr_flic_open_memory(ZR_FLIC *flic, const uint8_t *data, size_t size, const c
 }
 
 int zr_flic_open(ZR_FLIC *flic, const char *file, uint8_t mode) {
-    if (!flic) return 0;
-    zr_flic_close(flic);
-    std::memset(flic, 0, sizeof *flic);
-    if (mode != 1 && mode != 2) return 0;
     size_t size = 0;
-    uint8_t *data = zr_bit_read_file(file, &size);
-    if (!data) return 0;
+    uint8_t *data = flic && (mode == 1 || mode == 2) ? zr_bit_read_file(file, &size) : nullptr;
+    // Without data the record is still closed and cleared, and the open fails.
     int result = zr_flic_open_memory(flic, data, size, file, mode);
-    zr_mem_free(data);
+    if (data) zr_mem_free(data);
     return result;
 }
 
