@@ -56,6 +56,30 @@ struct In {
     }
 };
 
+// The packets of one line of a delta chunk: a column skip byte and a signed count byte, positive
+// for that many literal units, negative for one unit repeated. A unit is a pixel in byte deltas and
+// a pixel pair in word deltas. False when a packet would leave the row.
+bool line_packets(In &in, uint8_t *row, size_t w, int packets, size_t unit) {
+    size_t x = 0;
+    for (int k = 0; k < packets && in.ok; ++k) {
+        x += in.u8();
+        int count = static_cast<int8_t>(in.u8());
+        if (!in.ok) break;
+        size_t len = unit * static_cast<size_t>(count >= 0 ? count : -count);
+        if (x > w || len > w - x) return false;
+        const uint8_t *src = in.take(count >= 0 ? len : unit);
+        if (!src) break;
+        if (count >= 0)
+            std::memcpy(row + x, src, len);
+        else if (unit == 1)
+            std::memset(row + x, *src, len);
+        else
+            for (size_t i = 0; i < len; i += unit) std::memcpy(row + x + i, src, unit);
+        x += len;
+    }
+    return true;
+}
+
 int colors(ZR_FLIC *flic, const uint8_t *data, size_t n, int shift) {
     if (!flic->palette) return 0;
     In in{data, n};
@@ -177,24 +201,8 @@ int zr_flic_delta_fli(ZR_FLIC *flic, const uint8_t *data, size_t n) {
     int lines = in.u16();
     for (int l = 0; l < lines && in.ok; ++l, ++y) {
         if (y >= flic->height) return 0;
-        uint8_t *row = flic->pixels + y * w;
-        size_t x = 0;
         int packets = in.u8();
-        for (int k = 0; k < packets && in.ok; ++k) {
-            x += in.u8();
-            int count = static_cast<int8_t>(in.u8());
-            if (!in.ok) break;
-            size_t len = static_cast<size_t>(count >= 0 ? count : -count);
-            if (x > w || len > w - x) return 0;
-            if (count >= 0) {
-                const uint8_t *src = in.take(len);
-                if (!src) break;
-                std::memcpy(row + x, src, len);
-            } else {
-                std::memset(row + x, in.u8(), len);
-            }
-            x += len;
-        }
+        if (!line_packets(in, flic->pixels + y * w, w, packets, 1)) return 0;
     }
     return in.ok ? 1 : 0;
 }
@@ -222,28 +230,7 @@ int zr_flic_delta_flc(ZR_FLIC *flic, const uint8_t *data, size_t n) {
         }
         if (!in.ok) break;
         if (y >= flic->height) return 0;
-        uint8_t *row = flic->pixels + y * w;
-        size_t x = 0;
-        for (int k = 0; k < packets && in.ok; ++k) {
-            x += in.u8();
-            int count = static_cast<int8_t>(in.u8());
-            if (!in.ok) break;
-            size_t len = 2 * static_cast<size_t>(count >= 0 ? count : -count);
-            if (x > w || len > w - x) return 0;
-            if (count >= 0) {
-                const uint8_t *src = in.take(len);
-                if (!src) break;
-                std::memcpy(row + x, src, len);
-            } else {
-                const uint8_t *pair = in.take(2);
-                if (!pair) break;
-                for (size_t i = 0; i < len; i += 2) {
-                    row[x + i] = pair[0];
-                    row[x + i + 1] = pair[1];
-                }
-            }
-            x += len;
-        }
+        if (!line_packets(in, flic->pixels + y * w, w, packets, 2)) return 0;
     }
     return in.ok ? 1 : 0;
 }
