@@ -377,8 +377,9 @@ void mod_note_on(uint32_t ch, int flag) {
     if (sample < 0) return;
     const MOD_SAMPLE &s = g_mod_song.samples[sample];
     chan_instrument[ch] = static_cast<uint16_t>(number);
-    chan_flags[ch] |= 6;
+    // Flagged after the allocation: taking the channel's own released voice clears its flag.
     uint32_t v = mod_voice_alloc();
+    chan_flags[ch] |= 6;
     chan_voice[ch] = static_cast<uint8_t>(v);
     voice_channel[v] = static_cast<uint8_t>(ch);
     g_mod_mix.cur_l[v] = flag ? 0 : -1;

@@ -72,6 +72,25 @@ TEST(Voices, WithAllVoicesBusyANoteReleasesItsChannelsVoiceAndTakesIt) {
     for (uint32_t v = 0; v < 16; ++v) EXPECT_FALSE(voice_flags[v] & (VF_FREE | VF_RELEASED)) << v;
 }
 
+// The note that takes its own channel's released voice keeps it as the channel's current voice,
+// so that the volume column and the commands of its row act on it.
+TEST(Voices, ANoteThatTakesItsChannelsOwnVoiceKeepsItAsTheCurrentVoice) {
+    S3mSong s = basic_song(16);
+    s.version = 0x1400;
+    s.instruments.push_back(dc_instrument(4));
+    for (int c = 0; c < 16; ++c) s.patterns[0].rows[0].push_back(note(static_cast<uint8_t>(c), 60));
+    s.patterns[0].rows[1].push_back(note(5, 64, 0, 8));  // the channel's instrument, volume 8
+    Player p;
+    ASSERT_TRUE(p.load(s));
+    p.start(0);
+    p.render_mono_sum(0.2);
+    ASSERT_EQ(voice_note[5], 64);
+    EXPECT_TRUE(chan_flags[5] & 2);
+    EXPECT_EQ(chan_voice[5], 5);
+    EXPECT_EQ(voice_note_volume[5], 16);
+    EXPECT_EQ(chan_note_volume[5], 16);
+}
+
 TEST(Render, DoesNotDependOnChunkingAndIsDeterministic) {
     std::vector<uint8_t> ref;
     for (uint32_t piece : {4410u, 1u, 7u, 353u, 1000u, 65536u}) {
