@@ -1,9 +1,10 @@
 // The text files as the game reads them: TEXTS.TXT and the language list through the INI reader,
 // messages, credits, the level table and the attract list through the level engine's line reader.
 #include <gtest/gtest.h>
+#include <strings.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <set>
 
 #include "tests/tools/datatree_support.h"
@@ -242,18 +243,53 @@ TEST_F(Texts, HiscoreTableHoldsTenRowsOfTheEntryAlphabet) {
     }
 }
 
+namespace {
+
+// The file names a text mentions: DATA, LEVEL or SND, then one or more \\-separated parts of
+// letters, digits and '_', then a dot and three letters or digits (any case).
+std::vector<std::string> mentioned_files(const std::string &text) {
+    auto part_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = 0;
+        for (const char *root : {"DATA", "LEVEL", "SND"}) {
+            size_t n = std::strlen(root);
+            if (text.size() - i < n || strncasecmp(text.c_str() + i, root, n) != 0) continue;
+            size_t j = i + n, parts = 0;
+            while (j + 1 < text.size() && text[j] == '\\' && part_char(text[j + 1])) {
+                j += 2;
+                while (j < text.size() && part_char(text[j])) ++j;
+                ++parts;
+            }
+            if (parts && j + 4 <= text.size() && text[j] == '.' && alnum(text[j + 1]) && alnum(text[j + 2]) &&
+                alnum(text[j + 3]))
+                end = j + 4;
+            break;
+        }
+        if (!end) {
+            ++i;
+            continue;
+        }
+        names.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    return names;
+}
+
+}  // namespace
+
 // Every file name that a text file of the tree mentions (DATA, LEVEL or SND\\...) opens through the
 // file layer. The recorded demo is made by the game simulation and has tests of its own.
 TEST_F(Texts, EveryFileNamedInTheTreeOpens) {
-    const std::regex name(R"((DATA|LEVEL|SND)(\\[A-Z0-9_]+)+\.[A-Z0-9]{3})", std::regex::icase);
     int checked = 0;
     for (const auto &[file, entry] : tree().files) {
         std::string ext = file.substr(file.size() - 4);
         if (ext != ".TXT" && ext != ".INI" && ext != ".DAT" && ext != ".DEF") continue;
         if (file == "RESOURCE.DAT" || file == "DATA\\FONT.DAT") continue;
         std::string text(entry.bytes.begin(), entry.bytes.end());
-        for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) {
-            std::string mentioned = it->str();
+        for (const std::string &mentioned : mentioned_files(text)) {
             if (mentioned.size() > 4 && mentioned.substr(mentioned.size() - 4) == ".DEM" &&
                 !tree().get(mentioned))
                 continue;
