@@ -65,7 +65,8 @@ void release_data(void *p) {
     if (ZR_MEM_BLOCK *block = zr_mem_block_of(s_heap, p)) zr_mem_release_block(block);
 }
 
-// A block of the heap without a record, accounted as `accounted` bytes.
+// Names live in blocks of the heap without a record: a copy of `text` is accounted as its length
+// with the NUL, and a release as `accounted` bytes.
 char *internal_copy(const char *text) {
     const int bytes = static_cast<int>(std::strlen(text)) + 1;
     g_zr_mem_guard = bytes;

@@ -52,8 +52,8 @@ void zr_list_reverse(ZR_LIST *list);  // NULL data and owns_data flags are lost
 void zr_list_set_owns_data(ZR_LIST *list, int value);
 void zr_list_check(ZR_LIST *list);
 
-// Walk: rewind, then while has_more take next. No NULL test. Removing the element that next has
-// just returned is safe; removing the one the cursor points at is not.
+// Walk: rewind, then while has_more take next. No NULL test. Removing any element during a walk is
+// safe: a cursor on the removed node moves on to the node after it.
 void zr_list_rewind(ZR_LIST *list);
 int zr_list_has_more(ZR_LIST *list);
 void *zr_list_next(ZR_LIST *list);

@@ -56,7 +56,7 @@ inline SystemService &sys() {
     return s ? *s : *headless_backend()->system;
 }
 
-// Forgets every registered stop hook and the note that they ran (the headless reset uses it).
+// Forgets every registered stop hook (the headless reset uses it).
 void clear_stop_hooks();
 // Puts the classic generator back to its start state (seed 1).
 void crt_reset_rand();
