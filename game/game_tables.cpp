@@ -34,11 +34,6 @@ void create_object_pools() {
         o = static_cast<uint16_t>(create_object(80, GAME_PARKED, GAME_PARKED, GAME_PARKED));
 }
 
-void free_if(void *&pointer) {
-    if (pointer) free_checked(pointer);
-    pointer = nullptr;
-}
-
 }  // namespace
 
 void game_init(uint8_t with_draw_buffer) {
@@ -143,29 +138,17 @@ void free_game_data() {
     Levels_Done();
     unload_level();
     free_game_messages();
-    void *p = g_key_map;
-    free_if(p);
-    g_key_map = nullptr;
+    free_and_clear(g_key_map);
     if (g_flags.draw_buffer_owned) {
-        p = g_draw_buffer;
         if (g_back_buffer == g_draw_buffer) g_back_buffer = nullptr;
-        free_if(p);
-        g_draw_buffer = nullptr;
+        free_and_clear(g_draw_buffer);
         g_flags.draw_buffer_owned = 0;
     }
-    p = g_demo.random;
-    free_if(p);
-    g_demo.random = nullptr;
-    p = g_demo.movement;
-    free_if(p);
-    g_demo.movement = nullptr;
+    free_and_clear(g_demo.random);
+    free_and_clear(g_demo.movement);
     free_editor_font();
-    p = g_stars;
-    free_if(p);
-    g_stars = nullptr;
-    p = g_planets;
-    free_if(p);
-    g_planets = nullptr;
+    free_and_clear(g_stars);
+    free_and_clear(g_planets);
 }
 
 void change_level(int world, int level) {

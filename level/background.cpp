@@ -53,8 +53,7 @@ void load_background(const char *name) {
 }
 
 void free_background_scaled() {
-    if (g_scaled) free_checked(g_scaled);
-    g_scaled = nullptr;
+    free_and_clear(g_scaled);
     g_scaled_w = g_scaled_h = 0;
 }
 

@@ -8,10 +8,7 @@ namespace {
 constexpr int k_default_light_row = 15;  // tint 0, brightness 15
 
 void release_tables() {
-    for (int i = 0; i < g_transp_tables.count; ++i) {
-        if (g_transp_tables.table[i]) free_checked(g_transp_tables.table[i]);
-        g_transp_tables.table[i] = nullptr;
-    }
+    for (int i = 0; i < g_transp_tables.count; ++i) free_and_clear(g_transp_tables.table[i]);
     g_transp_tables.count = 0;
     g_lighting.default_light_row = nullptr;
 }

@@ -57,8 +57,7 @@ int load_editor_font(const char *path) {
 }
 
 void free_editor_font() {
-    if (g_font) free_checked(g_font);
-    g_font = nullptr;
+    free_and_clear(g_font);
 }
 
 void draw_font_char(int character, int x, int y, int colour, int target) {

@@ -383,6 +383,12 @@ void fatal_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void *alloc_named(int size, const char *name);
 int free_checked(void *pointer);
+// Frees the block pointer holds, when it holds one (free_checked reports a NULL), and clears it.
+template <typename T>
+void free_and_clear(T *&pointer) {
+    if (pointer) free_checked(pointer);
+    pointer = nullptr;
+}
 void request_quit();
 void play_sound_hook(int effect);
 

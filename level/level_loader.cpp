@@ -48,8 +48,7 @@ void abort_cleanup() {
     if (g_def_file) zr_io_fclose(g_def_file);
     g_def_file = nullptr;
     release_picture();
-    if (g_line) free_checked(g_line);
-    g_line = nullptr;
+    free_and_clear(g_line);
     g_expansion = Expansion{};
     level_release_partial();
 }

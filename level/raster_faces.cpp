@@ -129,8 +129,7 @@ void raster_reserve_rows(int rows) {
 }
 
 void raster_free_tables() {
-    if (s_spans) free_checked(s_spans);
-    s_spans = nullptr;
+    free_and_clear(s_spans);
     s_span_rows = 0;
     s_scan_top = 0;
     s_scan_bottom = -1;

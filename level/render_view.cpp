@@ -353,10 +353,8 @@ void init_3d_engine() {
 }
 
 void free_3d_engine() {
-    if (g_poly_buffer) free_checked(g_poly_buffer);
-    g_poly_buffer = nullptr;
-    if (g_view.row_lengths) free_checked(g_view.row_lengths);
-    g_view.row_lengths = nullptr;
+    free_and_clear(g_poly_buffer);
+    free_and_clear(g_view.row_lengths);
     raster_free_tables();
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "foundation/zr_io.h"
-#include "foundation/zr_mem.h"
 #include "level/level.h"
 #include "platform/pl.h"
 
@@ -46,12 +45,6 @@ double get_double(const uint8_t *p) {
 
 void read_exact(void *out, size_t n) {
     if (zr_io_fread(out, 1, n, g_map_file) != n) damaged();
-}
-
-template <typename T>
-void free_if(T *&p) {
-    if (p) zr_mem_free(p);
-    p = nullptr;
 }
 
 // Reads the map into objects and world. Returns the last object index.
@@ -298,7 +291,7 @@ void free_level() {
     }
     free_background();
     // A file whose size lines end it never made the tile buffer.
-    if (g_tile_buffer) free_checked(g_tile_buffer);
+    free_and_clear(g_tile_buffer);
     free_checked(Ani_Objects_Index);
     free_checked(mov_cell_index);
     free_checked(g_anim_bitmaps);
@@ -310,7 +303,6 @@ void free_level() {
     free_checked(tiles);
     tiles_obj = nullptr;
     world = nullptr;
-    g_tile_buffer = nullptr;
     g_tile_buffer_size = 0;
     Ani_Objects_Index = nullptr;
     mov_cell_index = nullptr;
@@ -326,25 +318,25 @@ void free_level() {
 void level_release_partial() {
     if (g_map_file) zr_io_fclose(g_map_file);
     g_map_file = nullptr;
-    free_if(tiles_obj);
-    free_if(world);
+    free_and_clear(tiles_obj);
+    free_and_clear(world);
     if (g_sprite_bitmap_index) {
         for (int i = 0; i < LEVEL_MAX_SPRITE_BITMAPS; ++i) {
             SPRITE_BITMAP &e = g_sprite_bitmap_index[i];
-            if (e.owns_pixels && e.pixels) zr_mem_free(e.pixels);
+            if (e.owns_pixels) free_and_clear(e.pixels);
             e.pixels = nullptr;
         }
     }
     free_background();
-    free_if(g_tile_buffer);
+    free_and_clear(g_tile_buffer);
     g_tile_buffer_size = 0;
-    free_if(Ani_Objects_Index);
-    free_if(mov_cell_index);
-    free_if(g_anim_bitmaps);
-    free_if(g_sprite_bitmap_index);
-    free_if(g_bitmap_index);
-    free_if(Object_EStuff);
-    free_if(objects);
-    free_if(sprites);
-    free_if(tiles);
+    free_and_clear(Ani_Objects_Index);
+    free_and_clear(mov_cell_index);
+    free_and_clear(g_anim_bitmaps);
+    free_and_clear(g_sprite_bitmap_index);
+    free_and_clear(g_bitmap_index);
+    free_and_clear(Object_EStuff);
+    free_and_clear(objects);
+    free_and_clear(sprites);
+    free_and_clear(tiles);
 }
