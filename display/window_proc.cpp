@@ -86,7 +86,7 @@ void command(int id) {
     post(pl::msg::lbuttondown);
 }
 
-void enter_menu_loop(uint32_t m, pl::WParam wp, pl::LParam lp) {
+void enter_menu_loop(pl::WParam wp, pl::LParam lp) {
     zr_dsp_set_active(0);
     if (!g_dsp.fullscreen) return;
     const ZR_VIDEO_MODE *mode = dsp_current_mode();
@@ -110,7 +110,6 @@ void enter_menu_loop(uint32_t m, pl::WParam wp, pl::LParam lp) {
     // Asked again only once the new mode can show the menu; a small desktop would loop forever.
     if (r == ZR_SWITCH_DONE && now && now->width >= 640 && now->height >= 480)
         post(pl::msg::entermenuloop, wp, lp);
-    (void)m;
 }
 
 }  // namespace
@@ -218,20 +217,14 @@ pl::LResult zr_dsp_wndproc(pl::Wnd wnd, uint32_t m, pl::WParam wp, pl::LParam lp
             break;
         case pl::msg::entermenuloop:
         case pl::msg::entersizemove:
-            enter_menu_loop(m, wp, lp);
+            enter_menu_loop(wp, lp);
             break;
         case pl::msg::palettechanged:
             if (wp == g_zr_dsp_window.v) break;
             [[fallthrough]];
         case pl::msg::querynewpalette:
-            if (g_dsp.device && pl::video().has_palette()) {
-                pl::Rgb c[256];
-                for (int i = 0; i < 256; i++)
-                    c[i] = pl::Rgb{g_zr_dsp_state.palette.colors[3 * i],
-                                   g_zr_dsp_state.palette.colors[3 * i + 1],
-                                   g_zr_dsp_state.palette.colors[3 * i + 2]};
-                pl::video().set_palette(0, 256, c);
-            }
+            // The palette that exists is set again; none is made here.
+            if (g_dsp.device && pl::video().has_palette()) zr_dsp_set_palette_8(&g_zr_dsp_state.palette);
             break;
         default:
             break;
