@@ -110,13 +110,9 @@ int zr_io_ini_set_int(const char *section, const char *key, int value, const cha
 }
 
 int zr_io_ini_set_float(const char *section, const char *key, float value, const char *file) {
-    std::string text(64, '\0');
-    int n = std::snprintf(text.data(), text.size(), "%f", static_cast<double>(value));
-    if (n >= static_cast<int>(text.size())) {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::snprintf(text.data(), text.size(), "%f", static_cast<double>(value));
-    }
-    return zr_io_ini_set_string(section, key, text.c_str(), file);
+    char text[64];  // the widest float, -FLT_MAX, takes 47 characters
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    return zr_io_ini_set_string(section, key, text, file);
 }
 
 int zr_io_ini_set_in_place(const char *section, const char *key, const char *value, const char *file) {
