@@ -10,12 +10,6 @@ void put_u32(std::vector<uint8_t> &out, uint32_t v) {
 
 }  // namespace
 
-size_t resource_data_offset(const std::vector<ResourceEntry> &entries, size_t i) {
-    size_t offset = 0;
-    for (size_t k = 0; k < i && k < entries.size(); ++k) offset += entries[k].bytes.size();
-    return offset;
-}
-
 std::vector<uint8_t> resource_write(const std::vector<ResourceEntry> &entries,
                                     const ResourceOptions &options) {
     std::vector<uint8_t> out;

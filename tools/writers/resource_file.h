@@ -28,9 +28,6 @@ struct ResourceOptions {
     uint32_t count = 0;
 };
 
-// Offset of entry i's data inside the file the writer makes (the data are stored in entry order).
-size_t resource_data_offset(const std::vector<ResourceEntry> &entries, size_t i);
-
 // The whole resource file.
 std::vector<uint8_t> resource_write(const std::vector<ResourceEntry> &entries,
                                     const ResourceOptions &options = {});
