@@ -135,10 +135,6 @@ void raster_free_tables() {
     s_scan_bottom = -1;
 }
 
-int raster_span_rows() {
-    return s_span_rows;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Polygon
 

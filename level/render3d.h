@@ -100,8 +100,6 @@ double down_face_height_at(double x, double z);
 void raster_reserve_rows(int rows);
 // Frees the span tables.
 void raster_free_tables();
-// Rows the span tables hold.
-int raster_span_rows();
 
 // ---------------------------------------------------------------------------------------------
 // Sprite text
