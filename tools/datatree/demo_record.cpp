@@ -57,6 +57,10 @@ void no_music(const char *) {}
 void end_session(int code) {
     throw SessionEnd{code};
 }
+// Why the session ended that way, for the caller's error.
+std::string session_end_reason() {
+    return g_reports.empty() ? "the level engine ended the game" : "the game ended: " + g_reports.back();
+}
 
 // The heap and the file layer keep the pointers to their settings records.
 ZR_MEM_CONFIG g_mem_config{0, 12 << 20};  // the game starts with a first buffer of 12 MB
@@ -134,8 +138,14 @@ class Session {
         game_started_ = true;
     }
 
-    // The session's own check: the game's tables gave back every byte they took.
-    bool leaked() const { return zr_mem_get_allocated() != heap_start_; }
+    // Frees the game's tables; false with the reason when they did not give back every byte they
+    // took.
+    bool end_game(std::string &error) {
+        close_game();
+        if (zr_mem_get_allocated() == heap_start_) return true;
+        error = "the game left blocks on the heap";
+        return false;
+    }
     void close_game() {
         if (!game_started_) return;
         free_game_data();
@@ -511,15 +521,10 @@ bool dt_demo_record(const DataTree &tree, uint32_t seed, DemoRun &run, std::stri
             return false;
         }
     } catch (const SessionEnd &) {
-        error = g_reports.empty() ? "the level engine ended the game" : "the game ended: " + g_reports.back();
+        error = session_end_reason();
         return false;
     }
-    session.close_game();
-    if (session.leaked()) {
-        error = "the game left blocks on the heap";
-        return false;
-    }
-    return true;
+    return session.end_game(error);
 }
 
 bool dt_demo_replay(const DataTree &tree, const std::vector<uint8_t> &file, DemoRun &run,
@@ -569,15 +574,10 @@ bool dt_demo_replay(const DataTree &tree, const std::vector<uint8_t> &file, Demo
         // values ran out.
         run.replay_ran_dry = g_demo.random_index > stored || g_demo.fallback_state != 1;
     } catch (const SessionEnd &) {
-        error = g_reports.empty() ? "the level engine ended the game" : "the game ended: " + g_reports.back();
+        error = session_end_reason();
         return false;
     }
-    session.close_game();
-    if (session.leaked()) {
-        error = "the game left blocks on the heap";
-        return false;
-    }
-    return true;
+    return session.end_game(error);
 }
 
 bool dt_demo_make(const DataTree &tree, uint32_t first_seed, int attempts, DemoRun &run, std::string &error) {
