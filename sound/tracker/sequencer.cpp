@@ -116,7 +116,6 @@ void clamp_volumes(uint32_t ch) {
         }
 }
 
-namespace {
 // A registered effect lasts its rows (counted on a row's first sub-tick), then its ticks; its slot
 // is free once both have run out.
 void count_down(uint8_t &code, uint32_t &rows, uint16_t &ticks, bool first) {
@@ -124,7 +123,6 @@ void count_down(uint8_t &code, uint32_t &rows, uint16_t &ticks, bool first) {
     if (rows == 0 && ticks > 0) --ticks;
     if (rows == 0 && ticks == 0) code = 0;
 }
-}  // namespace
 
 void expire_voice_effects() {
     bool first = mod_first_subtick();
