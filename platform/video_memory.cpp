@@ -295,7 +295,11 @@ DdResult MemoryVideo::blt(Surface dst, const Rect *dst_rect, Surface src, const 
     if (!empty(dc)) {
         int bpp = bytes_per_pixel(d->bpp);
         std::size_t row = static_cast<std::size_t>(width(dc)) * static_cast<std::size_t>(bpp);
-        for (std::int32_t y = 0; y < height(dc); y++) {
+        // Within one surface a copy downwards goes bottom row first, so that no row is overwritten
+        // before it is read.
+        const bool bottom_first = d == s && dc.top > sc.top;
+        for (std::int32_t i = 0; i < height(dc); i++) {
+            const std::int32_t y = bottom_first ? height(dc) - 1 - i : i;
             std::memmove(&d->bytes[static_cast<std::size_t>(dc.top + y) * d->pitch + dc.left * bpp],
                          &s->bytes[static_cast<std::size_t>(sc.top + y) * s->pitch + sc.left * bpp], row);
         }
