@@ -110,7 +110,7 @@ void zr_dsp_close() {
     }
     zr_dsp_release();
     zr_dsp_free_buffers();
-    zr_mem_free(g_dsp.modes);
+    if (g_dsp.modes) zr_mem_free(g_dsp.modes);
     g_dsp.modes = nullptr;
     g_dsp.count = 0;
     g_dsp.capacity = 0;
@@ -138,11 +138,11 @@ void zr_dsp_release() {
 }
 
 void zr_dsp_free_buffers() {
-    zr_mem_free(g_dsp.screen.pixels);
+    if (g_dsp.screen.pixels) zr_mem_free(g_dsp.screen.pixels);
     g_dsp.screen.pixels = nullptr;
     if (g_dsp.screen.palette) zr_pal_free(g_dsp.screen.palette);
     g_dsp.screen.palette = nullptr;
-    zr_mem_free(g_zr_dsp_state.scale_line);
+    if (g_zr_dsp_state.scale_line) zr_mem_free(g_zr_dsp_state.scale_line);
     g_zr_dsp_state.scale_line = nullptr;
     g_zr_dsp_state.scale_line_capacity = 0;
     if (g_dsp.rects) {

@@ -65,7 +65,7 @@ int zr_dsp_alloc_buffers() {
     ZR_DSP_APP *app = g_dsp.app;
     g_dsp.count = 0;
     g_dsp.current = g_dsp.windowed = g_dsp.full = g_dsp.desktop = -1;
-    zr_mem_free(g_dsp.modes);
+    if (g_dsp.modes) zr_mem_free(g_dsp.modes);
     g_dsp.modes = static_cast<ZR_VIDEO_MODE *>(zr_mem_calloc(kModeCapacity, sizeof(ZR_VIDEO_MODE)));
     if (!g_dsp.modes) return 0;
     g_dsp.capacity = kModeCapacity;
@@ -73,7 +73,7 @@ int zr_dsp_alloc_buffers() {
     g_zr_dsp_state.tagging = app ? app->tag_memory : 0;
 
     ZR_BITMAP &s = g_dsp.screen;
-    zr_mem_free(s.pixels);
+    if (s.pixels) zr_mem_free(s.pixels);
     s = ZR_BITMAP{};
     s.w = s.width = app->design_width;
     s.h = s.height = app->design_height;
@@ -380,7 +380,7 @@ void zr_dsp_reset_state() {
     dsp_splash_forget();
     zr_dsp_release();
     zr_dsp_free_buffers();
-    zr_mem_free(g_dsp.modes);
+    if (g_dsp.modes) zr_mem_free(g_dsp.modes);
     g_dsp = ZR_DSP_CORE{};
     g_zr_dsp_window = pl::Wnd{};
     g_zr_dsp_instance = nullptr;

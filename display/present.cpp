@@ -233,7 +233,7 @@ void zr_dsp_resize_virtual(ZR_BITMAP *screen, int16_t dw, int16_t dh, pl::Rect *
     }
     if (app->tag_memory) zr_mem_name(pixels, "ZR_DSP resize virtual buffer");
     std::memset(pixels, 0, bytes);
-    zr_mem_free(screen->pixels);
+    if (screen->pixels) zr_mem_free(screen->pixels);
     n.pixels = pixels;
     *screen = n;
     if (screen == &g_dsp.screen && g_dsp.params && g_dsp.params->screen) *g_dsp.params->screen = g_dsp.screen;

@@ -5,6 +5,9 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/zr_error.h"
+#include "foundation/zr_list.h"
+#include "foundation/zr_mem.h"
 #include "tests/display/dsp_support.h"
 #include "tools/writers/pcx.h"
 
@@ -38,6 +41,24 @@ TEST_F(DspTest, SettingsAreWrittenAtCloseAndReadBack) {
     EXPECT_EQ(pl::height(client()), 300);
     EXPECT_EQ(vs().width, 400);  // applied once the modes are known
     EXPECT_EQ(vs().height, 300);
+}
+
+// Start, close and a second shutdown free only what exists: with reports on, the heap shows a box
+// for every NULL handed to it.
+TEST_F(DspTest, StartAndShutdownFreeNoNullBlocks) {
+    ZR_MODULE_CONFIG errors{0};
+    ZR_MEM_CONFIG heap{1, 8 << 20};
+    zr_error_init(&errors);
+    zr_list_init(&errors);
+    zr_io_ini_path();  // the file layer's path is kept until its deinit: made before the heap starts
+    ASSERT_EQ(zr_mem_init(&heap), 1);
+    bool started = start();
+    zr_dsp_shutdown();
+    zr_dsp_shutdown();
+    zr_dsp_reset_state();
+    EXPECT_EQ(zr_mem_exit(), 1);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(dsp::box_texts(), "");
 }
 
 TEST_F(DspTest, UnreadableSettingsFallBack) {
