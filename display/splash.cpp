@@ -1,7 +1,6 @@
 // The splash window: a picture with its palette and an optional line of text in the middle of the
 // screen while the program starts, and the process-priority switch.
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "display/dsp_core.h"
@@ -89,7 +88,6 @@ int zr_dsp_splashon(const char *string_file, const char *section, ZR_DSP_APP *ap
             drop_bitmap();
             return 0;
         }
-        std::memset(wide.pixels, 0, static_cast<std::size_t>(r.w) * r.h);
         zr_bit_draw(&wide, &b, nullptr, nullptr, ZR_BIT_SOFTWARE);
         wide.palette = b.palette;
         b.palette->count++;
