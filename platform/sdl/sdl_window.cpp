@@ -465,11 +465,14 @@ class SdlWindow final : public WindowService {
         }
     }
 
-    void user_geometry(Wnd wnd, WndRec &w) {
+    void user_geometry(Wnd wnd) {
         if (!sizing_.v) {
             sizing_ = wnd;
             send_message(wnd, msg::entersizemove, 0, 0);
         }
+        WndRec *rec = handle_find(model_.wnds, wnd.v);  // after the procedure ran
+        if (!rec) return;
+        WndRec &w = *rec;
         last_size_event_ = SDL_GetTicks();
         int x, y, cw, ch;
         SDL_GetWindowPosition(w.window, &x, &y);
@@ -515,10 +518,12 @@ class SdlWindow final : public WindowService {
                 }
                 break;
             case SDL_WINDOWEVENT_MAXIMIZED:
-                // The display answers 0 when it refuses a maximise; the window goes back.
-                if (send_message(wnd, msg::syscommand, sc::maximize, 0) == 0 &&
-                    handle_find(model_.wnds, wnd.v) && !w->fullscreen)
-                    SDL_RestoreWindow(w->window);
+                // The display answers 0 when it refuses a maximise; the window goes back. The record
+                // is looked up again: the procedure may have made windows and moved the table.
+                if (send_message(wnd, msg::syscommand, sc::maximize, 0) == 0) {
+                    WndRec *after = handle_find(model_.wnds, wnd.v);
+                    if (after && !after->fullscreen) SDL_RestoreWindow(after->window);
+                }
                 break;
             case SDL_WINDOWEVENT_MOVED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -536,7 +541,7 @@ class SdlWindow final : public WindowService {
                         break;
                     }
                 }
-                user_geometry(wnd, *w);
+                user_geometry(wnd);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 learn_frame(*w);
