@@ -17,11 +17,11 @@ Footprint footprint(double x, double z, int width) {
     return f;
 }
 
-bool inside(int row, int col) {
+bool inside(int row, int64_t col) {
     return row >= 0 && row < g_level_params.world_height && col >= 0 && col < g_level_params.world_width;
 }
 
-GRID_ENTRY &grid_at(int row, int col) {
+GRID_ENTRY &grid_at(int row, int64_t col) {
     return tiles_obj[(size_t)row * g_level_params.world_width + col];
 }
 
@@ -52,7 +52,8 @@ void register_object(int object) {
     LEVEL_OBJECT &o = objects[object];
     const Footprint f = footprint(o.x, o.z, o.width);
     for (int k = 0; k < f.cells; ++k) {
-        const int col = f.first_col + k;
+        // The first column of a position far outside the grid lies at the end of the int range.
+        const int64_t col = (int64_t)f.first_col + k;
         if (!inside(f.row, col)) continue;
         GRID_ENTRY &g = grid_at(f.row, col);
         if (g.count >= LEVEL_GRID_MAX) continue;

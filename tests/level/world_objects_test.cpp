@@ -50,6 +50,8 @@ TEST_F(WorldTest, FootprintCoversTheCellsTheWidthTouches) {
         {235, 0, 30, 0, {18, 19}},        // columns 18..21, two inside
         {9999, 5, 8, 0, {}},              // parked outside
         {60, 200, 8, -1, {}},             // row 16 is below the grid
+        {1e12, 5, 8, 0, {}},              // far past the last column: no column number overflows
+        {-1e12, 5, 8, 0, {}},
     };
     const int o = create_object(3, 0, 0, 0);
     for (const Case &c : cases) {
