@@ -1,11 +1,13 @@
 // Shared pieces of the picture topics: the game palette and its colour ramps, an 8-bit canvas to
-// draw pixel art on, the nearest-colour search, a seeded random generator and the 5x7 glyphs.
+// draw pixel art on, the nearest-colour search and the 5x7 glyphs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/datatree/rng.h"
 
 struct DataTree;
 
@@ -42,20 +44,6 @@ uint8_t grey(int step);
 const std::vector<uint8_t> &palette_rgb();
 // The visible colour nearest to an RGB value.
 uint8_t nearest(int r, int g, int b);
-
-// A deterministic generator (xorshift), seeded by the caller.
-struct Rng {
-    uint32_t state;
-    explicit Rng(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int below(int n) { return n > 0 ? static_cast<int>(next() % static_cast<uint32_t>(n)) : 0; }
-    double unit() { return (next() >> 8) / 16777216.0; }
-};
 
 // An 8-bit picture, index 0 transparent.
 struct Canvas {

@@ -120,7 +120,7 @@ class Composer {
 
   private:
     const Plan &p_;
-    SynthRng rng_;
+    dt::Rng rng_;
     int type_;
     writers::S3mSong song_;
 

@@ -7,21 +7,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 }
 
-uint32_t SynthRng::next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-float SynthRng::uniform() {
-    return static_cast<float>(next() >> 8) / 8388608.0f - 1.0f;
-}
-
-int SynthRng::below(int n) {
-    return n > 0 ? static_cast<int>(next() % static_cast<uint32_t>(n)) : 0;
-}
-
 SynthBuffer synth_tone(int rate, double seconds, double f0, double f1, SynthShape shape, double duty) {
     size_t n = static_cast<size_t>(seconds * rate);
     SynthBuffer b(n);
@@ -61,7 +46,7 @@ SynthBuffer synth_tone(int rate, double seconds, double f0, double f1, SynthShap
 SynthBuffer synth_noise(int rate, double seconds, uint32_t seed, double c0, double c1) {
     size_t n = static_cast<size_t>(seconds * rate);
     SynthBuffer b(n);
-    SynthRng rng(seed);
+    dt::Rng rng(seed);
     double y = 0;
     for (size_t i = 0; i < n; ++i) {
         double x = rng.uniform();

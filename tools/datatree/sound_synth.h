@@ -7,16 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-using SynthBuffer = std::vector<float>;
+#include "tools/datatree/rng.h"
 
-// xorshift generator: the one source of noise and melodic choices.
-struct SynthRng {
-    uint32_t state;
-    explicit SynthRng(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
-    uint32_t next();
-    float uniform();   // -1..1
-    int below(int n);  // 0..n-1
-};
+using SynthBuffer = std::vector<float>;
 
 enum class SynthShape { sine, square, saw, triangle };
 
