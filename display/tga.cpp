@@ -42,9 +42,9 @@ int zr_bit_read_tga(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, const c
     if (type != 1 && depth != 15 && depth != 16 && depth != 24 && depth != 32) return unsupported(name);
     if (width < 1 || width > 32767 || height < 1 || height > 32767) return unsupported(name);
     const size_t pixel_bytes = static_cast<size_t>((depth + 7) / 8);
-    const size_t row_bytes = pixel_bytes * static_cast<size_t>(width);
-    const size_t image_bytes = row_bytes * static_cast<size_t>(height);
-    if (image_bytes > ZR_BIT_MAX_BYTES) return unsupported(name);
+    const size_t row_bytes = static_cast<size_t>(zr_bit_row_bytes(depth, width));
+    const size_t image_bytes = zr_bit_image_bytes(depth, width, height);
+    if (image_bytes == 0) return unsupported(name);
 
     size_t pos = 18 + static_cast<size_t>(id_length);
     const size_t map_bytes = static_cast<size_t>(map_length) * static_cast<size_t>((map_bits + 7) / 8);
@@ -85,28 +85,23 @@ int zr_bit_read_tga(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, const c
     };
     bool ok = true;
     if (type != 10) {
-        if (size - pos < image_bytes) {
-            ok = false;
-        } else {
-            for (size_t r = 0; r < static_cast<size_t>(height); ++r)
-                std::memcpy(row_at(r), data + pos + r * row_bytes, row_bytes);
-        }
+        for (size_t r = 0; r < static_cast<size_t>(height); ++r)
+            std::memcpy(row_at(r), data + pos + r * row_bytes, row_bytes);
     } else {
-        const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
         size_t done = 0;
         auto put = [&](const uint8_t *px) {
             size_t r = done / static_cast<size_t>(width), x = done % static_cast<size_t>(width);
             std::memcpy(row_at(r) + x * pixel_bytes, px, pixel_bytes);
             ++done;
         };
-        while (done < total) {
+        while (done < pixel_count) {
             if (pos >= size) {
                 ok = false;
                 break;
             }
             const uint8_t header = data[pos++];
             size_t count = static_cast<size_t>(header & 0x7F) + 1;
-            if (count > total - done) count = total - done;  // cut at the picture's last pixel
+            if (count > pixel_count - done) count = pixel_count - done;  // cut at the picture's last pixel
             if (header & 0x80) {
                 if (size - pos < pixel_bytes) {
                     ok = false;
