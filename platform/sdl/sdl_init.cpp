@@ -11,7 +11,6 @@ namespace {
 std::mutex g_init_lock;
 int g_video = 0;  // 0 not tried, 1 running, -1 failed
 int g_input = 0;
-SDL_Window *(*g_window_lookup)(Wnd) = nullptr;
 
 bool ensure(int &state, Uint32 subsystem) {
     std::lock_guard<std::mutex> lock(g_init_lock);
@@ -33,14 +32,6 @@ void sdl_quit() {
     SDL_Quit();
     g_video = 0;
     g_input = 0;
-}
-
-void sdl_set_window_lookup(SDL_Window *(*lookup)(Wnd)) {
-    g_window_lookup = lookup;
-}
-
-SDL_Window *sdl_window_of(Wnd owner) {
-    return g_window_lookup && owner.v ? g_window_lookup(owner) : nullptr;
 }
 
 }  // namespace pl

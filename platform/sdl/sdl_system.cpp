@@ -13,6 +13,7 @@
 #include "platform/pl_backend.h"
 #include "platform/pl_sdl.h"
 #include "platform/sdl/sdl_box.h"
+#include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
 
 namespace pl {
@@ -46,7 +47,7 @@ class SdlSystem final : public SystemService {
         }
         SDL_MessageBoxData data{};
         data.flags = static_cast<Uint32>(box_kind(style)) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-        data.window = sdl_window_of(owner);
+        data.window = sdl_window_for(owner);  // null for no window
         data.title = ucaption.c_str();
         data.message = utext.c_str();
         data.numbuttons = layout.count;

@@ -173,11 +173,6 @@ class SdlWindow final : public WindowService {
         rec->renderer = r;
         if (style & ws::visible) show_window(Wnd{hnd}, sw::show);
         SDL_DisableScreenSaver();
-        static bool lookup_set = false;
-        if (!lookup_set) {
-            sdl_set_window_lookup([](Wnd wnd) { return sdl_window_for(wnd); });
-            lookup_set = true;
-        }
         return Wnd{hnd};
     }
 
