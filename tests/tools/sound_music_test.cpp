@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <set>
 
-#include "sound/tracker/mod_player.h"
+#include "tests/sound/tracker/tracker_support.h"
 #include "tools/datatree/sound_samples.h"
 #include "tools/datatree/sound_songs.h"
 
@@ -18,45 +18,16 @@ const std::vector<DtSong> &songs() {
     return s;
 }
 
-// The player as the sound module sets it up, with one module converted and active.
-class Player {
-  public:
-    explicit Player(const std::vector<uint8_t> &bytes) {
-        mod_init_default();
-        mod_set_output(16, 1, 0, 0, 8, 360);
-        pool_ = pool_create();
-        song_ = s3m_convert(bytes.data(), bytes.size(), 2, pool_);
-        if (song_) mod_set_song_slot(0, song_);
-    }
-    ~Player() {
-        if (started_) mod_stop();
-        if (song_) mod_free_song(0, pool_);
-        pool_destroy(pool_);
-        mod_release_state();
-        mod_deinit();
-    }
-    MOD_SONG_BLOCK *song() const { return song_; }
-    void start(uint16_t rate, uint8_t format, uint8_t seq_flags) {
-        mod_activate_song(0);
-        // The position goes to the start before the song starts, so that the row the last song
-        // stopped on is not taken for one already played.
-        mod_set_params(MOD_KEEP32, MOD_KEEP16, MOD_KEEP8, MOD_KEEP8, 0, 0, MOD_KEEP16, MOD_KEEP16);
-        mod_song_start();
-        mod_set_params(131072, rate, static_cast<uint8_t>(format | 4), seq_flags, 0, 0, 256, 128);
-        started_ = true;
-    }
-    void play(std::vector<uint8_t> &buffer) { mod_play(buffer.data(), static_cast<uint32_t>(buffer.size())); }
-    MOD_STATUS_RECORD status() const {
-        MOD_STATUS_RECORD s{};
-        mod_get_status(&s);
-        return s;
-    }
+// The player as the sound module sets it up; the module plays in calls of the buffer's size.
+void play(std::vector<uint8_t> &buffer) {
+    mod_play(buffer.data(), static_cast<uint32_t>(buffer.size()));
+}
 
-  private:
-    MOD_POOL_CHUNK *pool_ = nullptr;
-    MOD_SONG_BLOCK *song_ = nullptr;
-    bool started_ = false;
-};
+MOD_STATUS_RECORD status() {
+    MOD_STATUS_RECORD s{};
+    mod_get_status(&s);
+    return s;
+}
 
 class Music : public ::testing::TestWithParam<size_t> {};
 
@@ -69,10 +40,10 @@ std::string param_name(const ::testing::TestParamInfo<size_t> &info) {
 
 TEST_P(Music, SoundsFullWithBassAndHighsWithoutClippingOrOffset) {
     const DtSong &s = songs()[GetParam()];
-    Player p(writers::s3m_write(s.song));
-    ASSERT_NE(p.song(), nullptr);
-    EXPECT_EQ(p.song()->sample_count, static_cast<uint32_t>(DT_INS_COUNT));
-    p.start(44100, MOD_FMT_16BIT | MOD_FMT_STEREO | MOD_FMT_SIGNED, 3);
+    trk::Player p;  // 44.1 kHz, signed 16-bit stereo
+    ASSERT_TRUE(p.load(s.song));
+    EXPECT_EQ(p.song->sample_count, static_cast<uint32_t>(DT_INS_COUNT));
+    p.start(4, 3);
     const int seconds = 24;
     std::vector<uint8_t> buf(44100 * 4);
     double sum[2] = {0, 0}, low_sq = 0, high_sq = 0, total_sq = 0, side_sq = 0;
@@ -80,7 +51,7 @@ TEST_P(Music, SoundsFullWithBassAndHighsWithoutClippingOrOffset) {
     long clipped = 0, frames = 0;
     double peak = 0;
     for (int sec = 0; sec < seconds; ++sec) {
-        p.play(buf);
+        play(buf);
         double sq = 0;
         for (size_t i = 0; i < buf.size(); i += 4) {
             double l = static_cast<int16_t>(buf[i] | buf[i + 1] << 8) / 32768.0;
@@ -128,15 +99,17 @@ TEST_P(Music, ReturnsToItsLoopEntryAndPlaysOnAfterIt) {
     double length = 0;
     {
         // Without looping allowed the sequencer stops where the song first comes back.
-        Player p(bytes);
-        ASSERT_NE(p.song(), nullptr);
-        p.start(11025, 0, MOD_SEQ_RUNNING);
+        trk::Player p;
+        p.rate = 11025;
+        p.format = 0;  // unsigned 8-bit mono
+        ASSERT_TRUE(p.load_bytes(bytes));
+        p.start(4, MOD_SEQ_RUNNING);
         std::vector<uint8_t> buf(1103);
-        while ((p.status().seq_flags & MOD_SEQ_RUNNING) && length < 600) {
-            p.play(buf);
+        while ((status().seq_flags & MOD_SEQ_RUNNING) && length < 600) {
+            play(buf);
             length += 0.1;
         }
-        MOD_STATUS_RECORD st = p.status();
+        MOD_STATUS_RECORD st = status();
         std::printf("%s: loops after %.1f s to order %u\n", s.name.c_str(), length, st.order);
         EXPECT_TRUE(st.seq_flags & MOD_SEQ_LOOPED);
         EXPECT_EQ(st.order, target);
@@ -146,11 +119,14 @@ TEST_P(Music, ReturnsToItsLoopEntryAndPlaysOnAfterIt) {
     }
     {
         // With looping allowed it goes on past that point with sound.
-        Player p(bytes);
-        p.start(11025, 0, MOD_SEQ_RUNNING | MOD_SEQ_LOOP_ALLOWED);
+        trk::Player p;
+        p.rate = 11025;
+        p.format = 0;
+        ASSERT_TRUE(p.load_bytes(bytes));
+        p.start(4, MOD_SEQ_RUNNING | MOD_SEQ_LOOP_ALLOWED);
         std::vector<uint8_t> buf(static_cast<size_t>(11025 * (length + 5)));
-        p.play(buf);
-        EXPECT_TRUE(p.status().seq_flags & MOD_SEQ_RUNNING);
+        play(buf);
+        EXPECT_TRUE(status().seq_flags & MOD_SEQ_RUNNING);
         double sq = 0;
         size_t from = buf.size() - 4 * 11025;
         for (size_t i = from; i < buf.size(); ++i) sq += (buf[i] - 128.0) * (buf[i] - 128.0);
