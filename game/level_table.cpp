@@ -1,7 +1,6 @@
 // The level table: per level number the formation, the march speed, the alien fire and the
 // mothership. Every slot starts with the defaults; "DATA\\LEVELS.TXT" then fills slots 1 upwards,
 // one level per run of the nine marker lines "!@#$%^&*(".
-#include <climits>
 #include <cstring>
 
 #include "foundation/zr_io.h"
@@ -41,23 +40,6 @@ void free_slot(int i) {
     set_defaults(i);
 }
 
-// A leading decimal integer as the C library reads it: spaces, an optional sign, digits; no digits
-// give 0. Values beyond the int range are held at its ends.
-int decimal(const char *s) {
-    while (*s == ' ' || *s == '\t') ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    long long v = 0;
-    while (*s >= '0' && *s <= '9') {
-        v = v * 10 + (*s++ - '0');
-        if (v > INT_MAX) v = (long long)INT_MAX + 1;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    return static_cast<int>(v);
-}
-
 void copy_cut(char *block, int block_size, const char *text) {
     int n = static_cast<int>(std::strlen(text));
     if (n > block_size - 1) n = block_size - 1;
@@ -80,7 +62,7 @@ const char *const k_line_length_messages[2][4] = {
 bool take_line(int k, const char *value, int L) {
     switch (k) {
         case 0: {  // '!'
-            const int type = decimal(value);
+            const int type = level_atoi(value);
             if (type != 1 && type != 2) {
                 fatal_error("Level type should be 1 or 2!");
                 return false;
@@ -106,13 +88,13 @@ bool take_line(int k, const char *value, int L) {
             return true;
         }
         case 1:
-            g_levels.speed[L] = static_cast<float>(decimal(value) * 0.1);
+            g_levels.speed[L] = static_cast<float>(level_atoi(value) * 0.1);
             return true;
         case 2:
-            g_levels.fire_interval[L] = static_cast<int16_t>(decimal(value));
+            g_levels.fire_interval[L] = static_cast<int16_t>(level_atoi(value));
             return true;
         case 3:
-            g_levels.fire_chance[L] = static_cast<int16_t>(decimal(value));
+            g_levels.fire_chance[L] = static_cast<int16_t>(level_atoi(value));
             return true;
         case 4:
             // Every pattern character picks one of the six bullets; anything else has no bullet.

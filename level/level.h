@@ -286,6 +286,10 @@ int Load_Level(const char *def_path, const char *map_path, uint8_t add_path_obje
 // end of the file, else 0. A line longer than LEVEL_LINE_MAX characters is fatal.
 int read_text_line(ZR_IO_FILE *file, char *buffer);
 
+// The leading decimal integer of text as atoi reads it (white space, a sign, digits; no digits
+// give 0), held within the int range instead of overflowing.
+int level_atoi(const char *text);
+
 // Upper-cases name in place; -1 for "NULL", else the entry's index, else -10.
 int find_bitmap(char *name);
 int find_sprite_bitmap(char *name);

@@ -68,22 +68,8 @@ std::string take(const char *&p, const char *enders) {
     return std::string(start, p);
 }
 
-// atoi with saturation instead of overflow.
-int number(const char *s) {
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = (*s++ == '-');
-    int64_t v = 0;
-    while (*s >= '0' && *s <= '9') {
-        v = v * 10 + (*s++ - '0');
-        if (v > 2147483648LL) v = 2147483648LL;
-    }
-    if (negative) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    return static_cast<int>(v);
-}
 int number(const std::string &s) {
-    return number(s.c_str());
+    return level_atoi(s.c_str());
 }
 
 void upper(std::string &s) {
@@ -132,7 +118,7 @@ void parameter_line(const char *line) {
     LEVEL_PARAMS &p = g_level_params;
     const char letter = line[1];
     if (letter == 0) return;
-    const int value = number(line + 2);
+    const int value = level_atoi(line + 2);
     struct Limit {
         char letter;
         int32_t *field;
@@ -198,7 +184,8 @@ void bitmap_line(const char *line) {
     size_t cut = file.find_first_of("%#");
     if (cut != std::string::npos) {
         size_t percent = file.find('%', cut);
-        if (percent != std::string::npos) blend = static_cast<uint8_t>(number(file.c_str() + percent + 1));
+        if (percent != std::string::npos)
+            blend = static_cast<uint8_t>(level_atoi(file.c_str() + percent + 1));
         if (file.find('#', cut) != std::string::npos) anchor = 1;
         file.resize(cut);
     }
@@ -778,6 +765,20 @@ int read_text_line(ZR_IO_FILE *file, char *buffer) {
     }
     *buffer = 0;
     return read_any ? 0 : 1;
+}
+
+int level_atoi(const char *s) {
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = (*s++ == '-');
+    int64_t v = 0;
+    while (*s >= '0' && *s <= '9') {
+        v = v * 10 + (*s++ - '0');
+        if (v > 2147483648LL) v = 2147483648LL;
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    return static_cast<int>(v);
 }
 
 void upper_in_place(char *text) {
