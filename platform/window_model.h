@@ -32,6 +32,19 @@ struct WindowModel {
     bool quit = false;
     int quit_code = 0;
 
+    // A class is kept by its name alone: the descriptor's pointers (name, icon, menu resource)
+    // belong to the caller and are not kept.
+    bool add_class(const ClassDesc &desc) {
+        if (!desc.name || classes.count(desc.name)) return false;
+        ClassDesc d = desc;
+        d.name = d.icon = d.menu_resource = nullptr;
+        classes[desc.name] = d;
+        return true;
+    }
+    void remove_class(const char *name) {
+        if (name) classes.erase(name);
+    }
+
     bool next_message(Msg *out, bool remove) {
         if (!queue.empty()) {
             *out = queue.front();

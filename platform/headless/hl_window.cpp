@@ -1,7 +1,6 @@
 // The headless window service: windows are records with a fixed metrics model, messages go
 // through one queue, and the window system's defaults are emulated where the engine relies on them.
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "platform/headless/hl.h"
@@ -32,7 +31,6 @@ struct WinState : WindowModel<WndRec> {
     Rect work{0, 0, 1024, 740};
     bool other_instance = false;
     int raises = 0;
-    std::map<std::string, std::string> class_names;  // keeps the strings the descriptors point at
     std::set<int> keys;
     bool cursor = true;
     std::vector<hl::PictureFrame> pictures;
@@ -58,17 +56,9 @@ class HeadlessWindow final : public WindowService {
   public:
     bool register_class(const ClassDesc &desc) override {
         if (!desc.name || hl::should_fail("win.register_class")) return false;
-        if (st().classes.count(desc.name)) return false;
-        ClassDesc d = desc;
-        d.name = st().class_names.emplace(desc.name, desc.name).first->second.c_str();
-        d.icon = nullptr;
-        d.menu_resource = nullptr;
-        st().classes[desc.name] = d;
-        return true;
+        return st().add_class(desc);
     }
-    void unregister_class(const char *name) override {
-        if (name) st().classes.erase(name);
-    }
+    void unregister_class(const char *name) override { st().remove_class(name); }
     bool other_instance_raise(const char *) override {
         if (st().other_instance) st().raises++;
         return st().other_instance;

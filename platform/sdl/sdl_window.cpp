@@ -96,17 +96,8 @@ class SdlWindow final : public WindowService {
         if (lock_fd_ >= 0) ::close(lock_fd_);
     }
 
-    bool register_class(const ClassDesc &desc) override {
-        if (!desc.name || model_.classes.count(desc.name)) return false;
-        ClassDesc d = desc;
-        d.icon = d.menu_resource = nullptr;
-        d.name = nullptr;
-        model_.classes[desc.name] = d;
-        return true;
-    }
-    void unregister_class(const char *name) override {
-        if (name) model_.classes.erase(name);
-    }
+    bool register_class(const ClassDesc &desc) override { return model_.add_class(desc); }
+    void unregister_class(const char *name) override { model_.remove_class(name); }
 
     bool other_instance_raise(const char *class_name) override {
         std::string name = std::string("zrvanto-") + (class_name ? class_name : "main");
