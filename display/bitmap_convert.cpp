@@ -29,11 +29,6 @@ int refuse(const char *text) {
     return 0;
 }
 
-bool format_known() {
-    const ZR_DSP_PIXEL_FORMAT &f = g_zr_dsp_state.format;
-    return f.red_bits || f.green_bits || f.blue_bits;
-}
-
 // A component wider than 8 bits (a mask of more than 8 bits) keeps all 8 bits of the value.
 uint16_t pack(int value, uint8_t bits, int16_t shift) {
     if (bits == 0) return 0;
@@ -267,9 +262,7 @@ int zr_bit_convert_24_32(ZR_BITMAP *b) {
 }
 
 int zr_bit_convert_15_16(ZR_BITMAP *b) {
-    const ZR_DSP_PIXEL_FORMAT &f = g_zr_dsp_state.format;
-    if (f.red_bits == 5 && f.green_bits == 5 && f.blue_bits == 5 && f.red_shift == 7 && f.green_shift == 2 &&
-        f.blue_shift == -3) {
+    if (zr_dsp_format_is_555()) {
         b->bpp = 16;
         return 1;
     }
@@ -294,7 +287,7 @@ int zr_bit_convert(ZR_BITMAP *bitmap, uint8_t options) {
     const int target = options & 0x38;
     const bool key = (options & ZR_BIT_KEY) != 0;
     // Packing into an unknown 16-bit format would give black pixels: refused.
-    if (target == 16 && !format_known() &&
+    if (target == 16 && !zr_dsp_format_known() &&
         (bitmap->bpp == 8 || bitmap->bpp == 15 || bitmap->bpp == 24 || bitmap->bpp == 32))
         return 0;
     switch (bitmap->bpp) {

@@ -414,18 +414,13 @@ bool is16(const ZR_BITMAP *b) {
     return b->bpp == 15 || b->bpp == 16;
 }
 
-bool format_known() {
-    const ZR_DSP_PIXEL_FORMAT &f = g_zr_dsp_state.format;
-    return f.red_bits || f.green_bits || f.blue_bits;
-}
-
 // The 16-bit members convert a source of another depth to 16 bits once, for good, when the
 // destination holds 15 or 16-bit pixels. The destination is never converted: its pixel block may be
 // shared with other records (the virtual screen and the game's copy of it), which would be left
 // pointing at freed memory.
 bool prepare16(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, uint8_t options) {
     if (rejected(dst, dst_rect) || !is16(dst)) return false;
-    if (!is16(src) && format_known()) zr_bit_convert(src, options);
+    if (!is16(src) && zr_dsp_format_known()) zr_bit_convert(src, options);
     return is16(src);
 }
 

@@ -167,8 +167,7 @@ bool zr_bit_write_tga(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, in
     if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return false;
     const size_t pixel_bytes = static_cast<size_t>(depth / 8);
     const ZR_DSP_PIXEL_FORMAT &f = g_zr_dsp_state.format;
-    const bool is555 = f.red_bits == 5 && f.green_bits == 5 && f.blue_bits == 5 && f.red_shift == 7 &&
-                       f.green_shift == 2 && f.blue_shift == -3;
+    const bool is555 = zr_dsp_format_is_555();
     auto back = [](unsigned v, int16_t shift) { return (shift >= 0 ? v >> shift : v << -shift) & 0xF8u; };
     for (int r = h - 1; r >= 0; --r) {
         const uint8_t *p = bitmap->pixels + (static_cast<size_t>(y + r) * static_cast<size_t>(bitmap->width) +

@@ -65,3 +65,8 @@ void zr_dsp_state_reset();
 
 // Builds the three index-to-colour tables from a palette in the current pixel format.
 void zr_dsp_build_index_tables(const ZR_PALETTE *palette);
+
+// The current 15/16-bit pixel format is known (some component has bits).
+bool zr_dsp_format_known();
+// The current format is the 5-5-5 layout of 15-bit pixels (red in bits 14-10).
+bool zr_dsp_format_is_555();
