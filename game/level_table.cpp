@@ -47,15 +47,12 @@ void copy_cut(char *block, int block_size, const char *text) {
     block[n] = 0;
 }
 
-const char *const k_line_length_messages[2][4] = {
-    {"The lenght of an enemy forces line in level type 1 should be 10",
-     "The lenght of an enemy forces line in level type 1 should be 10",
-     "The lenght of an enemy forces line in level type 1 should be 10",
-     "The lenght of an enemy forces line in level type 1 should be 10"},
-    {"The lenght of an enemy forces line in level type 2 should be 16 for the first line",
-     "The lenght of an enemy forces line in level type 2 should be 12 for the second line",
-     "The lenght of an enemy forces line in level type 2 should be 8 for the 3rd line",
-     "The lenght of an enemy forces line in level type 2 should be 4 for the 4th line"},
+constexpr char k_grid_length_message[] = "The lenght of an enemy forces line in level type 1 should be 10";
+const char *const k_ring_length_messages[GAME_ENEMY_LINES] = {
+    "The lenght of an enemy forces line in level type 2 should be 16 for the first line",
+    "The lenght of an enemy forces line in level type 2 should be 12 for the second line",
+    "The lenght of an enemy forces line in level type 2 should be 8 for the 3rd line",
+    "The lenght of an enemy forces line in level type 2 should be 4 for the 4th line",
 };
 
 // One marker line of level L; false after a reported error.
@@ -110,7 +107,7 @@ bool take_line(int k, const char *value, int L) {
             const int type = g_levels.type[L];
             const int want = type == 1 ? 10 : GAME_RING_SIZE_DEFAULT[l];
             if (static_cast<int>(std::strlen(value)) != want) {
-                fatal_error("%s", k_line_length_messages[type - 1][l]);
+                fatal_error("%s", type == 1 ? k_grid_length_message : k_ring_length_messages[l]);
                 return false;
             }
             // An alien's sprite is its character's code minus 25; every byte above a space gives a
