@@ -590,6 +590,8 @@ void mod_render_chunk(uint32_t frames) {
                     if (rest == left) break;
                     left = rest;
                 }
+                // A voice that ended without mixing the rest leaves it silent, not stale.
+                if (left && !g_stored_out) zero_frames(bus_buffer[0] + 2 * (frames - left), left);
             }
             bus_flags[0] |= 1;
             continue;

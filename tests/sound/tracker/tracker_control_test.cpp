@@ -130,6 +130,26 @@ TEST(Control, SampleVoicesPlayAtTheirOwnRateOutsideTheSong) {
     EXPECT_EQ(mod_register_sample(1, sine.data(), 11025, 64, 64, 0, 0, 64), 0);
 }
 
+// A sample voice that cannot move (a rate of 0) ends at once; the chunk it was the first to
+// write gets silence, not what the bus held from the chunk before.
+TEST(Control, ASampleVoiceThatEndsAtOnceLeavesNoStaleBusBehind) {
+    Player p;
+    ASSERT_TRUE(p.load(rows_song(4)));
+    p.start();
+    mod_set_params(MOD_KEEP32, MOD_KEEP16, MOD_KEEP8, 2, MOD_KEEP16, MOD_KEEP16, MOD_KEEP16, MOD_KEEP16);
+    std::vector<int8_t> dc(64, 100);
+    uint32_t voice = 99;
+    ASSERT_EQ(mod_play_sample(dc.data(), 11025, 100, 64, VF_LOOP, 0, 64, &voice), 0);
+    std::vector<double> l, r;
+    p.render(0.05, l, r);
+    ASSERT_GT(rms(l, 0, l.size()), 100);
+    mod_voice_stop(voice);
+    ASSERT_EQ(mod_play_sample(dc.data(), 0, 100, 64, 0, 0, 64, &voice), 0);
+    p.render(0.05, l, r);
+    EXPECT_EQ(rms(l, 0, l.size()), 0);
+    EXPECT_EQ(rms(r, 0, r.size()), 0);
+}
+
 TEST(Control, AnEmptySongActivatesAndRendersSilence) {
     mod_init_default();
     mod_set_output(16, 1, 0, 0, 8, 360);
