@@ -135,15 +135,25 @@ class SdlVideo final : public MemoryVideo {
             for (int i = 0; i < 256; i++)
                 table[i] =
                     std::uint32_t(f.palette[i].r) << 16 | std::uint32_t(f.palette[i].g) << 8 | f.palette[i].b;
-        auto expand = [](std::uint32_t v, std::uint32_t mask) -> std::uint32_t {
-            if (!mask) return 0;
+        // A 16-bit channel: its mask moved down to bit 0 and the shift that gets it there, found
+        // once per picture.
+        struct Channel {
+            std::uint32_t mask = 0;
             int shift = 0;
+        };
+        auto channel = [](std::uint32_t mask) {
+            Channel c;
+            if (!mask) return c;
             while (!(mask & 1u)) {
                 mask >>= 1;
-                shift++;
+                c.shift++;
             }
-            std::uint32_t c = (v >> shift) & mask;
-            return mask ? c * 255 / mask : 0;
+            c.mask = mask;
+            return c;
+        };
+        const Channel red = channel(f.rmask), green = channel(f.gmask), blue = channel(f.bmask);
+        auto expand = [](std::uint32_t v, const Channel &c) -> std::uint32_t {
+            return c.mask ? ((v >> c.shift) & c.mask) * 255 / c.mask : 0;
         };
         for (std::int32_t y = 0; y < f.height; y++) {
             const std::uint8_t *s = f.bits + static_cast<std::ptrdiff_t>(y) * f.pitch;
@@ -155,7 +165,7 @@ class SdlVideo final : public MemoryVideo {
                 case 16:
                     for (std::int32_t x = 0; x < f.width; x++) {
                         std::uint32_t v = s[2 * x] | s[2 * x + 1] << 8;
-                        d[x] = expand(v, f.rmask) << 16 | expand(v, f.gmask) << 8 | expand(v, f.bmask);
+                        d[x] = expand(v, red) << 16 | expand(v, green) << 8 | expand(v, blue);
                     }
                     break;
                 case 24:
