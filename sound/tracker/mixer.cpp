@@ -494,8 +494,8 @@ void mix_voice_chunk(uint32_t v, int32_t *target, uint32_t frames, bool written)
             }
             rest = mix_voice_ramped(v, out, left);
         }
-        // A voice that makes no progress twice (which a valid loop never does) is released
-        // rather than left spinning.
+        // A voice that makes no progress three times in a chunk (which a valid loop never does) is
+        // released rather than left spinning.
         if (rest == left && !(voice_flags[v] & (VF_RELEASED | VF_FREE)) && ++stalls > 2) mod_voice_release(v);
         left = rest;
     }
