@@ -27,6 +27,10 @@ inline std::int32_t width(const Rect &r) {
 inline std::int32_t height(const Rect &r) {
     return r.bottom - r.top;
 }
+// Two 16-bit values in one message parameter, the first in the low half (positions, sizes).
+inline LParam make_lparam(std::int32_t low, std::int32_t high) {
+    return static_cast<LParam>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
+}
 
 struct Msg {
     Wnd wnd;

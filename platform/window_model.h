@@ -23,6 +23,19 @@ struct MenuRec {
     bool alive = false;
 };
 
+// Tells a window's procedure where its client area now lies on the screen (move) and how large it
+// is (size), once the back end has changed the window's place or size.
+inline void send_geometry(WindowService &service, Wnd wnd, bool move, bool size) {
+    if (move) {
+        Point o = service.client_to_screen(wnd, Point{0, 0});
+        service.send_message(wnd, msg::move, 0, make_lparam(o.x, o.y));
+    }
+    if (size) {
+        Rect c = service.client_rect(wnd);
+        service.send_message(wnd, msg::size, 0, make_lparam(c.right, c.bottom));
+    }
+}
+
 template <class WndRec>
 struct WindowModel {
     std::map<std::string, ClassDesc> classes;

@@ -103,15 +103,7 @@ class HeadlessWindow final : public WindowService {
         }
         w->outer = r;
         w->invalid = w->visible;
-        if (move) {
-            Point o = client_to_screen(wnd, Point{0, 0});
-            send_message(wnd, msg::move, 0, static_cast<LParam>((o.x & 0xFFFF) | ((o.y & 0xFFFF) << 16)));
-        }
-        if (size) {
-            Rect c = client_rect(wnd);
-            send_message(wnd, msg::size, 0,
-                         static_cast<LParam>((c.right & 0xFFFF) | ((c.bottom & 0xFFFF) << 16)));
-        }
+        send_geometry(*this, wnd, move, size);
         return true;
     }
     void show_window(Wnd wnd, int cmd) override {

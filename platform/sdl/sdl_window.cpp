@@ -192,15 +192,7 @@ class SdlWindow final : public WindowService {
         if (size) r = Rect{r.left, r.top, r.left + std::max(cx, 0), r.top + std::max(cy, 0)};
         w->outer = r;
         apply_geometry(*w);
-        if (move) {
-            Point o = client_to_screen(wnd, Point{0, 0});
-            send_message(wnd, msg::move, 0, static_cast<LParam>((o.x & 0xFFFF) | ((o.y & 0xFFFF) << 16)));
-        }
-        if (size) {
-            Rect c = client_rect(wnd);
-            send_message(wnd, msg::size, 0,
-                         static_cast<LParam>((c.right & 0xFFFF) | ((c.bottom & 0xFFFF) << 16)));
-        }
+        send_geometry(*this, wnd, move, size);
         return true;
     }
 
@@ -468,9 +460,8 @@ class SdlWindow final : public WindowService {
         bool moved = o.left != w.outer.left || o.top != w.outer.top;
         bool sized = width(o) != width(w.outer) || height(o) != height(w.outer);
         w.outer = o;
-        if (moved) send_message(wnd, msg::move, 0, static_cast<LParam>((x & 0xFFFF) | ((y & 0xFFFF) << 16)));
-        if (sized)
-            send_message(wnd, msg::size, 0, static_cast<LParam>((cw & 0xFFFF) | ((ch & 0xFFFF) << 16)));
+        if (moved) send_message(wnd, msg::move, 0, make_lparam(x, y));
+        if (sized) send_message(wnd, msg::size, 0, make_lparam(cw, ch));
     }
 
     void window_event(const SDL_WindowEvent &e) {
@@ -574,9 +565,7 @@ class SdlWindow final : public WindowService {
                     if (e.button.button == SDL_BUTTON_LEFT) {
                         Wnd wnd;
                         if (by_id(e.button.windowID, &wnd))
-                            post_message(
-                                wnd, msg::lbuttondown, 1,
-                                static_cast<LParam>((e.button.x & 0xFFFF) | ((e.button.y & 0xFFFF) << 16)));
+                            post_message(wnd, msg::lbuttondown, 1, make_lparam(e.button.x, e.button.y));
                     }
                     break;
                 case SDL_RENDER_TARGETS_RESET:
