@@ -30,6 +30,16 @@ uint8_t *row_at(const pl::Locked *s, int x, int y, int bpp) {
     return s->bits + static_cast<std::ptrdiff_t>(y) * s->pitch + static_cast<std::ptrdiff_t>(x) * bpp;
 }
 
+// The part of bitmap b that lies on the surface, when b holds the pixels the member reads: 8-bit
+// members take 8-bit bitmaps, 16-bit members 15 and 16-bit ones. Empty for any other bitmap, whose
+// rows would be shorter or longer than the member steps through.
+Span visible(const pl::Locked *s, const ZR_BITMAP *b, int virtual_depth) {
+    if (!s || !s->bits || !b || !b->pixels) return Span{};
+    const bool readable = virtual_depth == 8 ? b->bpp == 8 : b->bpp == 15 || b->bpp == 16;
+    if (!readable) return Span{};
+    return clip(s, b->x, b->y, b->width, b->height);
+}
+
 bool on_surface(const pl::Locked *s, int x, int y) {
     return s && s->bits && x >= 0 && y >= 0 && x < static_cast<int>(s->width) &&
            y < static_cast<int>(s->height);
@@ -90,8 +100,7 @@ void zr_dsp_clear_8(const pl::Locked *s, uint8_t value) {
 }
 
 void zr_dsp_present_8_32(const pl::Locked *s, const ZR_BITMAP *b) {
-    if (!s || !s->bits || !b || !b->pixels) return;
-    Span c = clip(s, b->x, b->y, b->width, b->height);
+    Span c = visible(s, b, 8);
     if (c.empty()) return;
     // A local copy of the table: the surface writes cannot alias it, so it stays in registers'
     // reach, and four pixels go out in one store.
@@ -111,8 +120,7 @@ void zr_dsp_present_8_32(const pl::Locked *s, const ZR_BITMAP *b) {
 }
 
 void zr_dsp_present_8_24(const pl::Locked *s, const ZR_BITMAP *b) {
-    if (!s || !s->bits || !b || !b->pixels) return;
-    Span c = clip(s, b->x, b->y, b->width, b->height);
+    Span c = visible(s, b, 8);
     if (c.empty()) return;
     const uint32_t *table = g_zr_dsp_state.index_24;
     for (int y = c.y0; y < c.y1; y++) {
@@ -129,8 +137,7 @@ void zr_dsp_present_8_24(const pl::Locked *s, const ZR_BITMAP *b) {
 }
 
 void zr_dsp_present_8_16(const pl::Locked *s, const ZR_BITMAP *b) {
-    if (!s || !s->bits || !b || !b->pixels) return;
-    Span c = clip(s, b->x, b->y, b->width, b->height);
+    Span c = visible(s, b, 8);
     if (c.empty()) return;
     const uint16_t *table = g_zr_dsp_state.index_16;
     for (int y = c.y0; y < c.y1; y++) {
@@ -142,8 +149,7 @@ void zr_dsp_present_8_16(const pl::Locked *s, const ZR_BITMAP *b) {
 
 namespace {
 void copy_rows(const pl::Locked *s, const ZR_BITMAP *b, int bpp) {
-    if (!s || !s->bits || !b || !b->pixels) return;
-    Span c = clip(s, b->x, b->y, b->width, b->height);
+    Span c = visible(s, b, bpp == 1 ? 8 : 16);
     if (c.empty()) return;
     std::size_t row = static_cast<std::size_t>(b->width) * bpp;
     for (int y = c.y0; y < c.y1; y++)
@@ -153,8 +159,7 @@ void copy_rows(const pl::Locked *s, const ZR_BITMAP *b, int bpp) {
 }
 
 void present_16_deep(const pl::Locked *s, const ZR_BITMAP *b, int bpp) {
-    if (!s || !s->bits || !b || !b->pixels) return;
-    Span c = clip(s, b->x, b->y, b->width, b->height);
+    Span c = visible(s, b, 16);
     if (c.empty()) return;
     const ZR_DSP_PIXEL_FORMAT &f = g_zr_dsp_state.format;
     for (int y = c.y0; y < c.y1; y++) {

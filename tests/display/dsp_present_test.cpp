@@ -115,6 +115,34 @@ TEST_F(DspTest, SlotsWriteEveryDepthPairInsideTheSurface) {
     EXPECT_EQ(zr_dsp_install_slots(8, none), 0);
 }
 
+// A member reads only bitmaps with the pixel size it steps through; others (a 4-bit picture, a
+// 16-bit screen that could not be converted) would be read past their ends.
+TEST_F(DspTest, PresentReadsOnlyBitmapsOfItsOwnPixelSize) {
+    struct Pair {
+        int v, s, bitmap_bpp;
+    } pairs[] = {{8, 8, 4}, {8, 32, 4}, {8, 16, 16}, {16, 16, 8}, {16, 24, 8}, {16, 32, 8}, {16, 32, 4}};
+    for (const Pair &pr : pairs) {
+        pl::SurfaceDesc desc{
+            5, 4, pr.s, pr.s == 16 ? 0xF800u : 0, pr.s == 16 ? 0x07E0u : 0, pr.s == 16 ? 0x001Fu : 0};
+        ASSERT_EQ(zr_dsp_install_slots(pr.v, desc), 1);
+        Surface s = surface(5, 4, pr.s);
+        std::vector<uint8_t> src(static_cast<std::size_t>(zr_bit_image_bytes(pr.bitmap_bpp, 5, 4)), 1);
+        ZR_BITMAP b = bitmap_over(src, 5, 4, pr.bitmap_bpp);
+        pl::Locked l = s.locked();
+        g_zr_dsp_slots.present(&l, &b);
+        EXPECT_EQ(std::count(s.bytes.begin(), s.bytes.end(), kUntouched), static_cast<long>(s.bytes.size()))
+            << pr.v << "/" << pr.s << " with a " << pr.bitmap_bpp << "-bit bitmap";
+    }
+
+    // A 16-bit virtual screen while no 16-bit format is known stays at 8 bits: it is not presented.
+    hl::set_modes({mode(1024, 768, 32)});
+    g_zr_dsp_state.format = {};
+    params.depth = 16;
+    ASSERT_TRUE(start());
+    EXPECT_EQ(vs().bpp, 8);
+    EXPECT_EQ(zr_dsp_present(), 1);
+}
+
 TEST_F(DspTest, PresentAndPutPixelNeverLeaveTheSurface) {
     pl::SurfaceDesc desc{5, 4, 32, 0, 0, 0};
     ASSERT_EQ(zr_dsp_install_slots(8, desc), 1);
