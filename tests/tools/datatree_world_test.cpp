@@ -8,6 +8,7 @@
 
 #include "display/zr_bit.h"
 #include "display/zr_pal.h"
+#include "game/game.h"
 #include "level/render3d.h"
 #include "tests/tools/datatree_support.h"
 
@@ -101,20 +102,8 @@ TEST_F(World, LevelStartRendersToAPicture) {
     g_lighting.face_lighting = g_lighting.sprite_lighting = 1;
     g_view.pitch = -(216 * 22) / 50;
 
-    // The game's base rebuild and pools.
-    for (int i = 0; i < kW * kH; ++i) {
-        WORLD_CELL &c = world[i];
-        c.tile = 0;
-        for (int k = 0; k < 4; ++k) c.up[k] = c.down[k] = -11;
-        c.tint = 0;
-        c.brightness = 15;
-    }
-    for (int col = 31; col <= 44; ++col) {
-        WORLD_CELL &c = world[(kH - 5) * kW + col];
-        bool base = ((col - 31) / 2) % 2 == 0;
-        c.tile = (int16_t)((base ? 3 : 1) + (col % 2 == 0 ? 5 : 0));
-        for (int k = 0; k < 4; ++k) c.up[k] = (int16_t)(base ? -6 : -10);
-    }
+    // The bases as the game rebuilds them at the level start.
+    rebuild_bases();
     // Some time passes so that the animations run.
     for (int t = 0; t < 120; ++t) {
         update_animated_bitmaps(0.9);
