@@ -15,56 +15,23 @@
 #include "level/level.h"
 #include "platform/headless/hl.h"
 #include "platform/pl.h"
-#include "tools/writers/font_dat.h"
-#include "tools/writers/level_def.h"
-#include "tools/writers/pcx.h"
-#include "tools/writers/transp_tab.h"
-#include "tools/writers/world_map.h"
+#include "tests/game/sim_world.h"
 
 namespace {
 
-void put(const char *name, const std::vector<uint8_t> &bytes) {
-    std::FILE *f = pl::fopen(name, "wb");
+void put(const std::string &name, const std::vector<uint8_t> &bytes) {
+    std::FILE *f = pl::fopen(name.c_str(), "wb");
     if (!f) return;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-}
-
-std::vector<uint8_t> picture(int w, int h, uint8_t v) {
-    writers::PcxImage img;
-    img.width = w;
-    img.height = h;
-    img.depth = 8;
-    img.pixels.assign(static_cast<size_t>(w) * h, v);
-    img.palette.assign(768, 0);
-    return writers::pcx_write(img);
 }
 
 // The game's world (100 x 31 cells of 4 units) with every sprite the game shows.
 void write_world() {
     std::filesystem::create_directories("level");
     std::filesystem::create_directories("data");
-    put("level\\F1.PCX", picture(32, 32, 5));
-    put("level\\S1.PCX", picture(8, 8, 9));
-    writers::LevelDef d;
-    d.param('a', 100).param('b', 31).param('c', 4).texture_sizes(32, 32, 32);
-    d.floor("F1", "level\\F1.PCX").wall("W1", "level\\F1.PCX").sprite_bitmap("S1", "level\\S1.PCX");
-    for (int t = 1; t <= 10; ++t) d.tile(t, {"F1", "NULL", "W1", "W1", "W1", "W1"});
-    const int ranges[][2] = {{1, 13},    {15, 24},   {30, 65},   {70, 100},
-                             {110, 149}, {159, 159}, {200, 265}, {295, 298}};
-    for (const auto &r : ranges)
-        for (int s = r[0]; s <= r[1]; ++s) d.sprite(s, "S1", 2, 2);
-    put("level\\alien.def", d.bytes());
-    writers::WorldMap m;
-    m.cell_size = 4;
-    m.objects.push_back(writers::MapObject{});
-    m.rows = 31;
-    m.cols = 100;
-    m.cells.assign(3100, writers::MapCell{});
-    put("level\\alien.map", writers::world_map_write(m));
-    put("data\\transp.tab",
-        writers::transp_tab_write(std::vector<writers::TranspTable>(5, writers::TranspTable(65536, 1))));
-    put("data\\font.dat", writers::font_dat_write(std::vector<writers::FontGlyph>(224)));
+    gs::write_game_world(put);
+    gs::write_game_support_files(put);
     put("DATA\\LEVELS.TXT", {});
 }
 
