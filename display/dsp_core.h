@@ -57,5 +57,8 @@ int16_t dsp_wanted_depth();               // depth of the 256-colour choice
 void dsp_register_sink_hooks();
 void dsp_clear_sink_hooks();
 void dsp_attach_kept_menu();  // the menu kept aside in fullscreen, back on a window without one
+// The client area's place on the screen, read again: the window system may move it without the
+// display hearing (a frame added around the window once it is shown).
+void dsp_refresh_client_screen();
 // Frees and forgets every piece of display state (tests start each case from nothing).
 void zr_dsp_reset_state();

@@ -54,21 +54,15 @@ pl::DdResult zr_dsp_restore() {
     return r;
 }
 
-namespace {
-
-// The client area's place on the screen, read again: the window system may move it without the
-// display hearing (a frame added around the window once it is shown).
-void refresh_client_screen() {
+void dsp_refresh_client_screen() {
     if (!g_zr_dsp_window.v) return;
     pl::Point a = pl::win().client_to_screen(g_zr_dsp_window, pl::Point{0, 0});
     g_dsp.client_screen =
         pl::Rect{a.x, a.y, a.x + pl::width(g_dsp.client_rect), a.y + pl::height(g_dsp.client_rect)};
 }
 
-}  // namespace
-
 int zr_dsp_show_blt_window() {
-    refresh_client_screen();
+    dsp_refresh_client_screen();
     pl::Rect src{0, 0, pl::width(g_dsp.client_rect), pl::height(g_dsp.client_rect)};
     for (int i = 0; i < kTries; i++) {
         pl::DdResult r = pl::video().blt(g_dsp.primary, &g_dsp.client_screen, g_dsp.back, &src);
@@ -132,7 +126,7 @@ int zr_dsp_present() {
     if (!g_dsp.slots_installed || !g_zr_dsp_slots.present) return 1;
     ZR_BITMAP copy = g_dsp.screen;
     if (!g_dsp.fullscreen) {
-        refresh_client_screen();
+        dsp_refresh_client_screen();
         copy.x = static_cast<int16_t>(g_dsp.client_screen.left);
         copy.y = static_cast<int16_t>(g_dsp.client_screen.top);
     }

@@ -240,9 +240,7 @@ int zr_dsp_apply_mode() {
         if (!ok(v.create_offscreen(m->width, m->height, &g_dsp.back)) || !ok(v.query_interface3(g_dsp.back)))
             return fail();
         g_dsp.client_rect = pl::win().client_rect(g_zr_dsp_window);
-        pl::Point a = pl::win().client_to_screen(g_zr_dsp_window, pl::Point{0, 0});
-        g_dsp.client_screen =
-            pl::Rect{a.x, a.y, a.x + pl::width(g_dsp.client_rect), a.y + pl::height(g_dsp.client_rect)};
+        dsp_refresh_client_screen();
         g_zr_dsp_slots.show = zr_dsp_show_blt_window;
     }
     pl::SurfaceDesc desc;
