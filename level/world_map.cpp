@@ -279,47 +279,17 @@ void save_map(const char *path, const WORLD_CELL *cells, int rows, int columns,
     std::fclose(f);
 }
 
-void free_level() {
-    free_checked(tiles_obj);
-    free_checked(world);
-    if (g_sprite_bitmap_index) {
-        for (int i = 0; i < g_sprite_bitmap_count; ++i) {
-            SPRITE_BITMAP &e = g_sprite_bitmap_index[i];
-            if (e.owns_pixels) free_checked(e.pixels);
-            e.pixels = nullptr;
-        }
-    }
-    free_background();
-    // A file whose size lines end it never made the tile buffer.
-    free_and_clear(g_tile_buffer);
-    free_checked(Ani_Objects_Index);
-    free_checked(mov_cell_index);
-    free_checked(g_anim_bitmaps);
-    free_checked(g_sprite_bitmap_index);
-    free_checked(g_bitmap_index);
-    free_checked(Object_EStuff);
-    free_checked(objects);
-    free_checked(sprites);
-    free_checked(tiles);
-    tiles_obj = nullptr;
-    world = nullptr;
-    g_tile_buffer_size = 0;
-    Ani_Objects_Index = nullptr;
-    mov_cell_index = nullptr;
-    g_anim_bitmaps = nullptr;
-    g_sprite_bitmap_index = nullptr;
-    g_bitmap_index = nullptr;
-    Object_EStuff = nullptr;
-    objects = nullptr;
-    sprites = nullptr;
-    tiles = nullptr;
-}
+namespace {
 
-void level_release_partial() {
-    if (g_map_file) zr_io_fclose(g_map_file);
-    g_map_file = nullptr;
-    free_and_clear(tiles_obj);
-    free_and_clear(world);
+// Frees every level table. With missing_reported a table that is not there is reported, as the
+// heap's free reports a NULL (a level being released was loaded); else it is passed over.
+void release_tables(bool missing_reported) {
+    auto release = [missing_reported](auto *&table) {
+        if (table || missing_reported) free_checked(table);
+        table = nullptr;
+    };
+    release(tiles_obj);
+    release(world);
     if (g_sprite_bitmap_index) {
         for (int i = 0; i < LEVEL_MAX_SPRITE_BITMAPS; ++i) {
             SPRITE_BITMAP &e = g_sprite_bitmap_index[i];
@@ -328,15 +298,28 @@ void level_release_partial() {
         }
     }
     free_background();
+    // A file whose size lines end it never made the tile buffer.
     free_and_clear(g_tile_buffer);
     g_tile_buffer_size = 0;
-    free_and_clear(Ani_Objects_Index);
-    free_and_clear(mov_cell_index);
-    free_and_clear(g_anim_bitmaps);
-    free_and_clear(g_sprite_bitmap_index);
-    free_and_clear(g_bitmap_index);
-    free_and_clear(Object_EStuff);
-    free_and_clear(objects);
-    free_and_clear(sprites);
-    free_and_clear(tiles);
+    release(Ani_Objects_Index);
+    release(mov_cell_index);
+    release(g_anim_bitmaps);
+    release(g_sprite_bitmap_index);
+    release(g_bitmap_index);
+    release(Object_EStuff);
+    release(objects);
+    release(sprites);
+    release(tiles);
+}
+
+}  // namespace
+
+void free_level() {
+    release_tables(true);
+}
+
+void level_release_partial() {
+    if (g_map_file) zr_io_fclose(g_map_file);
+    g_map_file = nullptr;
+    release_tables(false);
 }
