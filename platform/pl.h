@@ -84,7 +84,8 @@ void set_priority(Priority);  // recorded, otherwise no effect
 
 // Process exit.
 using StopHook = void (*)();
-void add_stop_hook(StopHook);  // the timer and audio register here; each runs once before exit
+void add_stop_hook(
+    StopHook);  // the timer and audio register here (a hook once, however often); each runs once before exit
 struct ProcessExit {
     int code;
 };

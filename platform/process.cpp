@@ -19,6 +19,9 @@ std::vector<StopHook> &hooks() {
 void add_stop_hook(StopHook hook) {
     if (!hook) return;
     std::lock_guard<std::mutex> lock(g_hooks_lock);
+    // A service that starts again registers again: its hook stays in the list once.
+    for (StopHook h : hooks())
+        if (h == hook) return;
     hooks().push_back(hook);
 }
 

@@ -162,8 +162,10 @@ std::vector<int> g_hook_order;
 
 TEST(PlatformHeadless, ExitRunsStopHooksOnceThenThrows) {
     g_hook_order.clear();
-    pl::add_stop_hook([] { g_hook_order.push_back(1); });
+    static const pl::StopHook first = [] { g_hook_order.push_back(1); };
+    pl::add_stop_hook(first);
     pl::add_stop_hook([] { g_hook_order.push_back(2); });
+    pl::add_stop_hook(first);  // a service started again is still stopped once
     try {
         pl::exit_process(3);
         FAIL() << "exit_process returned";
