@@ -84,8 +84,9 @@ void set_priority(Priority);  // recorded, otherwise no effect
 
 // Process exit.
 using StopHook = void (*)();
-void add_stop_hook(
-    StopHook);  // the timer and audio register here (a hook once, however often); each runs once before exit
+// The timer and audio register here; a hook is kept once however often it is added, and each runs
+// once before the process ends.
+void add_stop_hook(StopHook);
 struct ProcessExit {
     int code;
 };
