@@ -25,8 +25,10 @@ GRID_ENTRY &grid_at(int row, int64_t col) {
     return tiles_obj[(size_t)row * g_level_params.world_width + col];
 }
 
+// Every column and row of a grid fits the 16-bit fields, so a registration that lists the object
+// anywhere is kept exactly; one far outside keeps the nearest end of the range.
 int16_t clamp16(int v) {
-    return static_cast<int16_t>(v < -30000 ? -30000 : v > 30000 ? 30000 : v);
+    return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
 }
 
 void unregister(int object) {

@@ -67,6 +67,24 @@ TEST_F(WorldTest, FootprintCoversTheCellsTheWidthTouches) {
     EXPECT_EQ(objects[o].grid_width, 8);
 }
 
+TEST_F(WorldTest, ObjectsInTheLastColumnsOfAWideWorldMoveCleanly) {
+    writers::LevelDef d = lt::small_level();
+    d.param('a', 32000).param('b', 1).param('c', 1);
+    writers::WorldMap m;
+    m.cell_size = 1;
+    m.objects.resize(1);
+    m.rows = 1;
+    m.cols = 32000;
+    const std::vector<uint8_t> map = writers::world_map_write(m);
+    ASSERT_EQ(load(d, &map), 0);
+    const int o = create_object(1, 31000.0, 0.0, 0.5);  // columns 30996..31005
+    EXPECT_EQ(listed_columns(o, 0).front(), 30996);
+    EXPECT_EQ(listings(o), 10);
+    place_object(o, 100.0, 0.0, 0.5);
+    EXPECT_EQ(listed_columns(o, 0).front(), 96);
+    EXPECT_EQ(listings(o), 10);
+}
+
 TEST_F(WorldTest, CreatedObjectsTakeTheirSpritesLook) {
     ASSERT_EQ(load(grid_level()), 0);
     const int o = create_object(1, 30.0, 2.0, 40.0);
