@@ -71,11 +71,16 @@ bool song_active() {
     return g_mod_song.block && g_mod_song.header && bus_count.laid && hook_count.laid;
 }
 
+// The frames one chunk may hold: the output's maximum, within what the song's buffers were made for.
+uint32_t chunk_limit() {
+    return g_mod_built_chunk && g_mod_built_chunk < g_mod_max_chunk ? g_mod_built_chunk : g_mod_max_chunk;
+}
+
 void render(uint8_t *buffer, uint8_t *, uint32_t frames) {
     uint32_t bpf = 1u << frame_shift();
     g_mod_out2 = nullptr;
     while (frames) {
-        uint32_t n = frames < g_mod_max_chunk ? frames : g_mod_max_chunk;
+        uint32_t n = frames < chunk_limit() ? frames : chunk_limit();
         g_mod_out1 = buffer;
         mod_render_chunk(n);
         buffer += n * bpf;
@@ -86,7 +91,7 @@ void render(uint8_t *buffer, uint8_t *, uint32_t frames) {
 void render_split(uint8_t *left, uint8_t *right, uint32_t frames) {
     uint32_t sample = (g_mod_output_format & 1) ? 2 : 1;
     while (frames) {
-        uint32_t n = frames < g_mod_max_chunk ? frames : g_mod_max_chunk;
+        uint32_t n = frames < chunk_limit() ? frames : chunk_limit();
         g_mod_out1 = left;
         g_mod_out2 = right;
         mod_render_chunk(n);
@@ -99,7 +104,7 @@ void render_split(uint8_t *left, uint8_t *right, uint32_t frames) {
 
 void skip(uint8_t *, uint8_t *, uint32_t frames) {
     while (frames) {
-        uint32_t n = frames < g_mod_max_chunk ? frames : g_mod_max_chunk;
+        uint32_t n = frames < chunk_limit() ? frames : chunk_limit();
         mod_advance_voices(n);
         frames -= n;
     }

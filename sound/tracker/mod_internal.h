@@ -237,6 +237,9 @@ extern uint16_t g_mod_output_rate;
 extern uint8_t g_mod_output_format;
 extern uint16_t g_mod_separation, g_mod_balance;
 extern uint32_t g_mod_chunk_ms, g_mod_max_chunk;
+// Frames the active song's mixing buffers hold (0 while no song is active): a later larger
+// maximum chunk never renders past them.
+extern uint32_t g_mod_built_chunk;
 extern uint32_t g_mod_chunk_frames, g_mod_chunk_subticks;
 extern int32_t g_mod_pending_frames, g_mod_subtick_acc;
 void mod_restart_timing();

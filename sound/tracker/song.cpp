@@ -9,6 +9,7 @@ MOD_ACTIVE g_mod_song;
 MOD_SONG_BLOCK *g_mod_slots[16];
 MOD_HOOK *g_mod_hooks = nullptr;
 int32_t *mix_scratch = nullptr;
+uint32_t g_mod_built_chunk = 0;
 
 namespace {
 // Forgets every table of the active song without freeing (after a rollback freed them).
@@ -22,6 +23,7 @@ void forget_active() {
     }
     g_mod_hooks = nullptr;
     mix_scratch = nullptr;
+    g_mod_built_chunk = 0;
     memory_slot_count.wanted = 0;
     channel_count.wanted = 0;
 }
@@ -158,6 +160,7 @@ void mod_free_routing() {
     if (mix_scratch) pool_free(g_mod_pool, mix_scratch);
     g_mod_hooks = nullptr;
     mix_scratch = nullptr;
+    g_mod_built_chunk = 0;
     route_count_dim.wanted = hook_count.wanted = bus_count.wanted = accumulator_count.wanted = 0;
 }
 
@@ -231,7 +234,9 @@ int mod_build_routing() {
         }
     }
     mix_scratch = static_cast<int32_t *>(pool_alloc(g_mod_pool, g_mod_max_chunk * 8, 8, 1));
-    return mix_scratch ? 0 : 1;
+    if (!mix_scratch) return 1;
+    g_mod_built_chunk = g_mod_max_chunk;
+    return 0;
 }
 
 int mod_activate_song(int slot) {

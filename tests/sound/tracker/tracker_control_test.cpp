@@ -150,6 +150,27 @@ TEST(Control, ASampleVoiceThatEndsAtOnceLeavesNoStaleBusBehind) {
     EXPECT_EQ(rms(r, 0, r.size()), 0);
 }
 
+TEST(Control, ALargerMaximumChunkAfterActivationStaysWithinTheSongsBuffers) {
+    // With 100 ms chunks at tempo 32 a chunk runs to about 570 frames, past buffers made for 360.
+    S3mSong slow = rows_song(4);
+    slow.tempo = 32;
+    std::vector<uint8_t> expected, got;
+    {
+        Player p;
+        ASSERT_TRUE(p.load(slow));
+        p.start();
+        expected = p.render_bytes(8000, 8000);
+    }
+    {
+        Player p;
+        ASSERT_TRUE(p.load(slow));
+        p.start();
+        mod_set_output(16, 1, 0, 0, 100, 4000);  // the buffers were made for 360 frames
+        got = p.render_bytes(8000, 8000);
+    }
+    EXPECT_EQ(got, expected);
+}
+
 TEST(Control, AnEmptySongActivatesAndRendersSilence) {
     mod_init_default();
     mod_set_output(16, 1, 0, 0, 8, 360);
