@@ -30,6 +30,17 @@ uint8_t *zr_bit_read_file(const char *name, size_t *size) {
     return data;
 }
 
+int zr_bit_load_with(ZR_BITMAP *bitmap, const char *name, uint8_t options, ZR_BIT_READER read) {
+    if (!bitmap) return 0;
+    std::memset(bitmap, 0, sizeof *bitmap);
+    size_t size = 0;
+    uint8_t *data = zr_bit_read_file(name, &size);
+    if (!data) return 0;
+    int result = read(bitmap, data, size, name, options);
+    zr_mem_free(data);
+    return result;
+}
+
 int zr_bit_load(ZR_BITMAP *bitmap, const char *name, uint8_t options) {
     if (!bitmap || !name) return 0;
     char upper[256];

@@ -141,14 +141,7 @@ int zr_bit_read_pcx(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, const c
 }
 
 int zr_bit_load_pcx(ZR_BITMAP *bitmap, const char *name, uint8_t options) {
-    if (!bitmap) return 0;
-    std::memset(bitmap, 0, sizeof *bitmap);
-    size_t size = 0;
-    uint8_t *data = zr_bit_read_file(name, &size);
-    if (!data) return 0;
-    int result = zr_bit_read_pcx(bitmap, data, size, name, options);
-    zr_mem_free(data);
-    return result;
+    return zr_bit_load_with(bitmap, name, options, zr_bit_read_pcx);
 }
 
 namespace {

@@ -136,6 +136,11 @@ int zr_bit_read_png(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, uint8_t
 
 // The whole file from the file layer in one heap block; NULL when it cannot be read or is empty.
 uint8_t *zr_bit_read_file(const char *name, size_t *size);
+// A file loader over one of the readers above: clears the bitmap, reads the whole file and hands
+// it to `read`.
+using ZR_BIT_READER = int (*)(ZR_BITMAP *bitmap, const uint8_t *data, size_t size, const char *name,
+                              uint8_t options);
+int zr_bit_load_with(ZR_BITMAP *bitmap, const char *name, uint8_t options, ZR_BIT_READER read);
 
 // Writer halves: the clipped rectangle (x, y, w, h) of the bitmap into an open file; false when a
 // write failed.
