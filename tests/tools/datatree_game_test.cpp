@@ -13,6 +13,7 @@
 #include "display/zr_pal.h"
 #include "game/game.h"
 #include "level/render3d.h"
+#include "tests/game/sim_support.h"
 #include "tests/tools/datatree_support.h"
 
 using namespace dtt;
@@ -27,17 +28,7 @@ class Game : public TreeTest {
         TreeTest::SetUp();
         g_sounds.clear();
         g_game_seams = {nullptr, [](int e) { g_sounds.push_back(e); }, [](const char *) {}, nullptr};
-        g_player = GAME_PLAYER{};
-        g_level_state = GAME_LEVEL_STATE{};
-        g_level_state.level = 1;
-        g_level_state.complete_countdown = 9999.0f;
-        g_formation = GAME_FORMATION{};
-        g_flags = GAME_FLAGS{};
-        g_flags.credits_scroll = 99999.0;
-        g_demo = GAME_DEMO{};
-        g_pools = GAME_POOLS{};
-        g_timing.pending_ticks.store(0);
-        g_timing.tick_step = GAME_TICK_STEP;
+        gs::reset_game_state();
         screen_.assign(320 * 200, 0);
         g_back_buffer = screen_.data();
         g_view = {319, 199, 160, 100, 0, 200, 166, 15, nullptr};
