@@ -59,7 +59,11 @@ inline void send_geometry(WindowService &service, Wnd wnd, bool move, bool size)
 template <class WndRec>
 struct WindowModel {
     std::map<std::string, ClassDesc> classes;
-    std::map<std::string, std::string> class_menus;  // class name -> its menu resource
+    // Class name -> the names of its menu and icon resources ("" for none).
+    struct ClassResources {
+        std::string menu, icon;
+    };
+    std::map<std::string, ClassResources> class_resources;
     std::vector<WndRec> wnds;
     std::deque<Msg> queue;
     bool quit = false;
@@ -72,18 +76,20 @@ struct WindowModel {
         ClassDesc d = desc;
         d.name = d.icon = d.menu_resource = nullptr;
         classes[desc.name] = d;
-        if (desc.menu_resource) class_menus[desc.name] = desc.menu_resource;
+        class_resources[desc.name] =
+            ClassResources{desc.menu_resource ? desc.menu_resource : "", desc.icon ? desc.icon : ""};
         return true;
     }
     void remove_class(const char *name) {
         if (!name) return;
         classes.erase(name);
-        class_menus.erase(name);
+        class_resources.erase(name);
     }
     // A new window gets its class's menu in the first language, as the resource has it.
     void give_class_menu(WndRec &w) {
-        auto c = class_menus.find(w.class_name);
-        if (c != class_menus.end()) w.menu = menu_table().load(c->second.c_str(), 1025);
+        auto c = class_resources.find(w.class_name);
+        if (c != class_resources.end() && !c->second.menu.empty())
+            w.menu = menu_table().load(c->second.menu.c_str(), 1025);
     }
 
     bool next_message(Msg *out, bool remove) {
@@ -168,6 +174,10 @@ struct WindowModel {
             default:
                 return 0;
         }
+    }
+    const char *class_icon(const std::string &class_name) {
+        auto c = class_resources.find(class_name);
+        return c != class_resources.end() && !c->second.icon.empty() ? c->second.icon.c_str() : nullptr;
     }
     LResult dispatch(WindowService &service, const Msg &m) {
         if (m.msg == msg::quit) return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pl_resources.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/sdl/sdl_box.h"
@@ -79,6 +80,8 @@ class SdlWindow final : public WindowService {
         rec->topmost = topmost;
         rec->window = sw;
         rec->renderer = r;
+        model_.give_class_menu(*rec);
+        set_icon(sw, model_.class_icon(rec->class_name));
         if (style & ws::visible) show_window(Wnd{hnd}, sw::show);
         SDL_DisableScreenSaver();
         return Wnd{hnd};
@@ -96,6 +99,7 @@ class SdlWindow final : public WindowService {
         w->window = nullptr;
         w->renderer = nullptr;
         w->picture = nullptr;
+        menu_table().destroy(w->menu);  // a window's menu goes with it
         model_.drop_messages(wnd);
     }
     bool is_window(Wnd wnd) override { return handle_find(model_.wnds, wnd.v) != nullptr; }
@@ -269,6 +273,17 @@ class SdlWindow final : public WindowService {
     }
 
   private:
+    // The class's icon resource, its first colour transparent.
+    static void set_icon(SDL_Window *sw, const char *name) {
+        const res::IconDef *icon = res::find_icon(name);
+        if (!icon) return;
+        SDL_Surface *s = SDL_LoadBMP_RW(SDL_RWFromConstMem(icon->bmp, static_cast<int>(icon->size)), 1);
+        if (!s) return;
+        SDL_SetColorKey(s, SDL_TRUE, 0);
+        SDL_SetWindowIcon(sw, s);
+        SDL_FreeSurface(s);
+    }
+
     // The client area of an outer rectangle.
     Rect client_of(Rect outer, std::uint32_t st, bool) {
         if (st & ws::popup) return outer;
