@@ -4,6 +4,7 @@
 
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
+#include "platform/headless/hl_input.h"
 #include "platform/video_memory.h"
 
 namespace {
@@ -88,6 +89,7 @@ void timer_reset();   // hl_timer.cpp
 void display_reset() {
     window_reset();
     timer_reset();
+    input_reset();
     service().reset_model();
     vs() = VideoState{};
 }
