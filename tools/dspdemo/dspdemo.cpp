@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/picture/zr_dsp_state.h"
 #include "display/zr_dsp.h"
-#include "display/zr_dsp_state.h"
 #include "foundation/zr_io.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
