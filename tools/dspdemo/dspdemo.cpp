@@ -126,7 +126,6 @@ int main(int argc, char **argv) {
             go_fullscreen = true;
     }
     pl::install_sdl();
-    pl::install_sdl_display();
 
     // The game's data tree when it is there (packed or loose); without it the demo makes its own.
     static char ini_name[] = "dspdemo.ini";
