@@ -4,7 +4,8 @@ namespace pl {
 
 InputService &inp() {
     Backend *b = backend();
-    return b->input ? *b->input : *headless_input_service();
+    if (!b->input) missing_service("input");
+    return *b->input;
 }
 
 }  // namespace pl

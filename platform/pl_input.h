@@ -98,7 +98,7 @@ class InputService {
     virtual std::unique_ptr<input::System> create() = 0;  // null on failure
 };
 
-// The installed back end's input service (the headless one when a back end has none).
+// The installed back end's input service.
 InputService &inp();
 InputService *headless_input_service();
 
