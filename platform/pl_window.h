@@ -77,10 +77,12 @@ constexpr int back = 0x08, tab = 0x09, return_ = 0x0D, shift = 0x10, control = 0
               f9 = 0x78, f10 = 0x79, f11 = 0x7A, f12 = 0x7B;
 }
 
-// System commands (the low four bits are the window system's own).
+// System commands (the low four bits are the window system's own). SC_KEYMENU's lParam is the
+// mnemonic letter or 0; SC_MOUSEMENU's is the bar item clicked.
 namespace sc {
 constexpr WParam size = 0xF000, move = 0xF010, minimize = 0xF020, maximize = 0xF030, close = 0xF060,
-                 keymenu = 0xF100, restore = 0xF120, screensave = 0xF140, monitorpower = 0xF170;
+                 mousemenu = 0xF090, keymenu = 0xF100, restore = 0xF120, screensave = 0xF140,
+                 monitorpower = 0xF170;
 }
 
 // Window styles.

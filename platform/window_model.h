@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/handle_table.h"
+#include "platform/menu_loop.h"
 #include "platform/pl_window.h"
 
 namespace pl {
@@ -66,6 +67,7 @@ struct WindowModel {
     std::map<std::string, ClassResources> class_resources;
     std::vector<WndRec> wnds;
     std::deque<Msg> queue;
+    MenuLoop loop;
     bool quit = false;
     int quit_code = 0;
 
@@ -137,7 +139,8 @@ struct WindowModel {
     }
     // The window system's defaults that the engine relies on: close destroys, Alt+F4 and the
     // system menu's close send close, paint validates, minimise and restore go through
-    // `set_iconic(record, iconic)`, which also moves the back end's own window.
+    // `set_iconic(record, iconic)`, which also moves the back end's own window, and the keys and
+    // system commands of the menu bar drive the menu loop (menu_loop.h).
     template <class SetIconic>
     LResult default_proc(WindowService &service, Wnd wnd, std::uint32_t m, WParam wp, LParam lp,
                          SetIconic set_iconic) {
@@ -161,13 +164,24 @@ struct WindowModel {
                     case sc::restore:
                         set_iconic(*w, false);
                         return 0;
+                    case sc::keymenu:
+                    case sc::mousemenu:
+                        return loop.sys_command(service, wnd, wp & 0xFFF0, lp, queue);
                     default:
                         return 0;
                 }
             case msg::syskeydown:
-                // Alt+F4 closes (bit 29: Alt held).
-                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29)))
+                // Alt+F4 closes (bit 29: Alt held); other keys may open the menu.
+                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29))) {
+                    loop.key_down();
                     service.send_message(wnd, msg::syscommand, sc::close, 0);
+                    return 0;
+                }
+                return loop.sys_key_down(service, wnd, wp, lp);
+            case msg::syskeyup:
+                return loop.sys_key_up(service, wnd, wp, lp);
+            case msg::keydown:
+                loop.key_down();
                 return 0;
             case msg::ncactivate:
                 return 1;
@@ -181,7 +195,9 @@ struct WindowModel {
     }
     LResult dispatch(WindowService &service, const Msg &m) {
         if (m.msg == msg::quit) return 0;
-        return service.send_message(m.wnd, m.msg, m.wp, m.lp);
+        LResult r = service.send_message(m.wnd, m.msg, m.wp, m.lp);
+        loop.dispatched(service, m, queue);
+        return r;
     }
 
     Menu add_menu() { return menu_table().add(); }

@@ -282,6 +282,31 @@ WindowInfo window_info(pl::Wnd wnd) {
 bool cursor_shown() {
     return st().cursor;
 }
+void menu_click(int bar, int item) {
+    pl::MenuLoop &loop = st().loop;
+    pl::WindowService &w = pl::win();
+    if (!loop.state().active) {
+        if (bar < 0) return;
+        for (std::size_t i = 0; i < st().wnds.size(); i++) {
+            WndRec &r = st().wnds[i];
+            if (r.alive && w.get_menu(pl::Wnd{pl::handle_of(i, r.gen)}).v) {
+                w.send_message(pl::Wnd{pl::handle_of(i, r.gen)}, pl::msg::syscommand, pl::sc::mousemenu, bar);
+                break;
+            }
+        }
+        if (!loop.state().active) return;
+    } else if (bar < 0 || loop.state().bar != bar || loop.state().items.empty()) {
+        loop.click_bar(w, bar);
+    }
+    int deepest = static_cast<int>(loop.state().items.size()) - 1;
+    if (item >= 0 && deepest >= 0) loop.click_item(w, deepest, item);
+}
+void menu_key(int vk) {
+    st().loop.key(pl::win(), vk);
+}
+pl::MenuLoopState menu_state() {
+    return st().loop.state();
+}
 const std::vector<PictureFrame> &pictures() {
     return st().pictures;
 }
