@@ -40,6 +40,18 @@ struct Msg {
     LParam lp = 0;
 };
 using WndProc = LResult (*)(Wnd, std::uint32_t, WParam, LParam);
+// A dialog's procedure: the dialog's handle and the message; non-zero when it handled it.
+using DlgProc = LResult (*)(Wnd dialog, std::uint32_t, WParam, LParam);
+
+// What a back end shows of a modal dialog: its caption, its controls' texts in layout order and
+// its place on the screen.
+struct DialogView {
+    Wnd owner;
+    std::string caption;
+    std::vector<int> ids;  // the controls in layout order: their ids and texts
+    std::vector<std::string> texts;
+    Rect rect;
+};
 
 struct Menu {
     std::uint32_t v = 0;  // 0 is no menu
@@ -65,8 +77,9 @@ constexpr std::uint32_t destroy = 0x0002, move = 0x0003, size = 0x0005, activate
                         ncactivate = 0x0086, keydown = 0x0100, keyup = 0x0101, char_ = 0x0102,
                         syskeydown = 0x0104, syskeyup = 0x0105, command = 0x0111, syscommand = 0x0112,
                         mousemove = 0x0200, lbuttondown = 0x0201, lbuttonup = 0x0202, entermenuloop = 0x0211,
-                        exitmenuloop = 0x0212, entersizemove = 0x0231, exitsizemove = 0x0232,
-                        querynewpalette = 0x030F, palettechanged = 0x0311, user = 0x0400;
+                        exitmenuloop = 0x0212, initdialog = 0x0110, entersizemove = 0x0231,
+                        exitsizemove = 0x0232, querynewpalette = 0x030F, palettechanged = 0x0311,
+                        user = 0x0400;
 }  // namespace msg
 
 // Virtual keys; digits and letters are their ASCII capitals.
@@ -190,6 +203,19 @@ class WindowService {
 
     // The splash's picture and text, painted into the window's client area.
     virtual void paint_picture(Wnd w, const Picture8 &picture) = 0;
+
+    // Modal dialogs from the program's resources. run_dialog deactivates the owner, gives the
+    // procedure WM_INITDIALOG, shows the dialog (show_dialog, the back end's part: the id of the
+    // button pressed), gives the procedure WM_COMMAND with that id, activates the owner again and
+    // returns the value given to end_dialog (the button's id when the procedure gave none); -1
+    // when the resource has no such dialog. The other calls fail on a handle of no running dialog.
+    int run_dialog(const char *resource, Wnd owner, DlgProc proc);
+    bool set_item_text(Wnd dialog, int id, const char *text);
+    bool set_dialog_caption(Wnd dialog, const char *text);
+    Rect dialog_rect(Wnd dialog);  // screen coordinates; empty for no dialog
+    bool move_dialog(Wnd dialog, std::int32_t x, std::int32_t y);
+    bool end_dialog(Wnd dialog, int result);
+    virtual int show_dialog(const DialogView &view) = 0;
 };
 
 // Shorthand for the installed back end's window service.

@@ -57,6 +57,10 @@ void menu_click(int bar, int item = -1);
 void menu_key(int vk);
 pl::MenuLoopState menu_state();
 
+// Dialogs shown by run_dialog, and the button each answers (queued; with none left id::ok).
+const std::vector<pl::DialogView> &dialogs();
+void script_dialog_answer(int button);
+
 // Splash paints.
 struct PictureFrame {
     pl::Wnd wnd;

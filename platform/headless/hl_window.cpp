@@ -1,6 +1,7 @@
 // The headless window service: windows are records with a fixed metrics model, messages go
 // through one queue, and the window system's defaults are emulated where the engine relies on them.
 #include <algorithm>
+#include <deque>
 #include <set>
 
 #include "platform/headless/hl.h"
@@ -34,6 +35,8 @@ struct WinState : WindowModel<WndRec> {
     std::set<int> keys;
     bool cursor = true;
     std::vector<hl::PictureFrame> pictures;
+    std::vector<DialogView> dialogs;
+    std::deque<int> dialog_answers;
 };
 
 WinState &st() {
@@ -191,6 +194,14 @@ class HeadlessWindow final : public WindowService {
     Menu get_menu(Wnd wnd) override { return st().get_menu(wnd); }
     void draw_menu_bar(Wnd) override {}
 
+    int show_dialog(const DialogView &view) override {
+        st().dialogs.push_back(view);
+        if (st().dialog_answers.empty()) return id::ok;
+        int a = st().dialog_answers.front();
+        st().dialog_answers.pop_front();
+        return a;
+    }
+
     void paint_picture(Wnd wnd, const Picture8 &p) override {
         if (!handle_find(st().wnds, wnd.v) || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0)
             return;
@@ -303,6 +314,12 @@ void menu_click(int bar, int item) {
 }
 void menu_key(int vk) {
     st().loop.key(pl::win(), vk);
+}
+const std::vector<pl::DialogView> &dialogs() {
+    return st().dialogs;
+}
+void script_dialog_answer(int button) {
+    st().dialog_answers.push_back(button);
 }
 pl::MenuLoopState menu_state() {
     return st().loop.state();

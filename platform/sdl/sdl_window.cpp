@@ -238,6 +238,35 @@ class SdlWindow final : public WindowService {
     Menu get_menu(Wnd wnd) override { return model_.get_menu(wnd); }
     void draw_menu_bar(Wnd) override {}
 
+    // One message box: the caption, the controls' texts in layout order and an OK button (Enter:
+    // IDOK; Escape or closing: IDCANCEL). The dialog's position is not applied.
+    int show_dialog(const DialogView &view) override {
+        std::string text;
+        for (std::size_t i = 0; i < view.texts.size(); i++) {
+            if (i < view.ids.size() && (view.ids[i] == id::ok || view.ids[i] == id::cancel)) continue;
+            if (view.texts[i].empty()) continue;
+            if (!text.empty()) text += "\n";
+            text += cp1252_to_utf8(view.texts[i].c_str());
+        }
+        std::string caption = cp1252_to_utf8(view.caption.c_str());
+        SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, id::ok, "OK"};
+        SDL_MessageBoxData data{};
+        data.flags = SDL_MESSAGEBOX_INFORMATION;
+        WndRec *owner = handle_find(model_.wnds, view.owner.v);
+        data.window = owner ? owner->window : nullptr;
+        data.title = caption.c_str();
+        data.message = text.c_str();
+        data.numbuttons = 1;
+        data.buttons = &ok;
+        int pressed = -1;
+        swallow_focus_until_ = SDL_GetTicks() + 60000;
+        int r = SDL_ShowMessageBox(&data, &pressed);
+        swallow_focus_until_ = SDL_GetTicks() + 300;
+        if (r != 0) return id::ok;  // no display: nothing to press
+        // Without an Escape button, Escape and closing answer -1.
+        return pressed == id::ok ? id::ok : id::cancel;
+    }
+
     void paint_picture(Wnd wnd, const Picture8 &p) override {
         WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
@@ -371,12 +400,14 @@ class SdlWindow final : public WindowService {
         switch (e.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 w->focused = true;
+                if (!SDL_TICKS_PASSED(SDL_GetTicks(), swallow_focus_until_)) break;  // the dialog's own
                 send_message(wnd, msg::ncactivate, 1, 0);
                 send_message(wnd, msg::activate, wa::active, 0);
                 send_message(wnd, msg::setfocus, 0, 0);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 w->focused = false;
+                if (!SDL_TICKS_PASSED(SDL_GetTicks(), swallow_focus_until_)) break;
                 sdl_video_focus_lost(wnd);
                 send_message(wnd, msg::ncactivate, 0, 0);
                 send_message(wnd, msg::activate, wa::inactive, 0);
@@ -489,6 +520,7 @@ class SdlWindow final : public WindowService {
     bool frame_known_ = false;
     Wnd sizing_;
     Uint32 last_size_event_ = 0;
+    Uint32 swallow_focus_until_ = 0;  // focus changes the dialog box itself causes are not passed on
     InstanceLock instance_;
 };
 
