@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_instance.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_text.h"
@@ -407,6 +408,8 @@ class SdlWindow final : public WindowService {
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 w->focused = false;
+                sdl_input_focus_lost();
+                model_.loop.leave(*this);
                 if (!SDL_TICKS_PASSED(SDL_GetTicks(), swallow_focus_until_)) break;
                 sdl_video_focus_lost(wnd);
                 send_message(wnd, msg::ncactivate, 0, 0);
@@ -467,13 +470,20 @@ class SdlWindow final : public WindowService {
     void key_event(const SDL_KeyboardEvent &e) {
         Wnd wnd;
         if (!by_id(e.windowID, &wnd)) return;
+        bool down = e.type == SDL_KEYDOWN;
+        sdl_input_key(e.keysym.scancode, down);
         int k = sdl_vk_of(e.keysym.sym);
         if (!k) return;
+        // While the menu is open its keys go to the menu, not the window.
+        if (model_.loop.state().active) {
+            if (down) model_.loop.key(*this, k);
+            return;
+        }
         bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k == vk::menu;
-        bool down = e.type == SDL_KEYDOWN;
         LParam lp = static_cast<LParam>(e.keysym.scancode & 0xFF) << 16;
         if (alt) lp |= 1 << 29;
         if (!down) lp |= static_cast<LParam>(3u << 30);
+        if (down && e.repeat) lp |= 1 << 30;
         std::uint32_t m = alt || k == vk::f10 ? (down ? msg::syskeydown : msg::syskeyup)
                                               : (down ? msg::keydown : msg::keyup);
         post_message(wnd, m, static_cast<WParam>(k), lp);
@@ -492,8 +502,20 @@ class SdlWindow final : public WindowService {
                 case SDL_KEYUP:
                     key_event(e.key);
                     break;
+                case SDL_MOUSEMOTION:
+                    sdl_input_mouse_motion(e.motion.xrel, e.motion.yrel);
+                    break;
+                case SDL_MOUSEWHEEL:
+                    sdl_input_mouse_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                      : e.wheel.y);
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    sdl_input_mouse_button(e.button.button, false);
+                    break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT) {
+                    sdl_input_mouse_button(e.button.button, true);
+                    // The acquired mouse belongs to the game: its clicks are not the window's.
+                    if (e.button.button == SDL_BUTTON_LEFT && !sdl_input_mouse_acquired()) {
                         Wnd wnd;
                         if (by_id(e.button.windowID, &wnd))
                             post_message(wnd, msg::lbuttondown, 1, make_lparam(e.button.x, e.button.y));
