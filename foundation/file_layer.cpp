@@ -360,7 +360,8 @@ int zr_io_fputs(const char *s, ZR_IO_FILE *f) {
 int zr_io_fseek(ZR_IO_FILE *f, long offset, int whence) {
     if (!f || !f->stream) return -1;
     if (!packed(f)) return std::fseek(f->stream, offset, whence);
-    // Every position of a packed entry stays inside the entry.
+    // Every position of a packed entry stays inside the entry: a seek past its end stops there, and
+    // one before its start fails, as it does on disk, leaving the position where it was.
     ZR_IO_ENTRY_BLOCK b = zr_io_entry_of(f);
     long long target;
     if (whence == SEEK_SET)
@@ -371,7 +372,7 @@ int zr_io_fseek(ZR_IO_FILE *f, long offset, int whence) {
         target = static_cast<long long>(entry_pos(f, b)) + offset;
     else
         return -1;
-    if (target < 0) target = 0;
+    if (target < 0) return -1;
     if (target > static_cast<long long>(b.size)) target = b.size;
     return std::fseek(f->stream, static_cast<long>(b.offset + target), SEEK_SET);
 }

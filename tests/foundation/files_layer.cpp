@@ -123,18 +123,23 @@ TEST_F(FilesTest, PackedEntryReadsAndSeeksStayInsideTheEntry) {
     zr_io_fseek(f, 90, SEEK_SET);
     EXPECT_EQ(zr_io_fread(buf, 4, 5, f), 2u);  // whole items only
 
+    // A seek past the end stops at the end; one before the start fails, as on disk, and leaves the
+    // position where it was. Each seek is followed by one read.
     struct Seek {
         long offset;
         int whence;
+        bool done;
         long pos;
     };
     const Seek seeks[] = {
-        {10, SEEK_SET, 10}, {-500, SEEK_CUR, 0}, {5, SEEK_CUR, 6},    {1000, SEEK_SET, 100},
-        {-1, SEEK_SET, 0},  {-3, SEEK_END, 97},  {50, SEEK_END, 100}, {-200, SEEK_END, 0},
+        {10, SEEK_SET, true, 10},    {-500, SEEK_CUR, false, 11},  {5, SEEK_CUR, true, 17},
+        {1000, SEEK_SET, true, 100}, {-1, SEEK_SET, false, 100},   {-3, SEEK_END, true, 97},
+        {50, SEEK_END, true, 100},   {-200, SEEK_END, false, 100}, {-100, SEEK_END, true, 0},
+        {-1, SEEK_CUR, true, 0},     {-2, SEEK_CUR, false, 1},     {0, 99, false, 2},
     };
     for (const Seek &s : seeks) {
-        SCOPED_TRACE(s.offset);
-        zr_io_fseek(f, s.offset, s.whence);
+        SCOPED_TRACE(testing::Message() << s.offset << " from " << s.whence);
+        EXPECT_EQ(zr_io_fseek(f, s.offset, s.whence) == 0, s.done);
         EXPECT_EQ(zr_io_ftell(f), s.pos);
         int c = zr_io_fgetc(f);
         EXPECT_EQ(c, s.pos < 100 ? static_cast<int>(s.pos) : -1);  // never a neighbour's byte
