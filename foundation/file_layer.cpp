@@ -192,7 +192,7 @@ ZR_IO_FILE *zr_io_fopen(const char *name, const char *mode) {
         pl::crt_strupr(upper.data());
         for (std::uint32_t i = 0; i < g_zr_io.count; ++i) {
             const ZR_IO_TOC_ENTRY &e = g_zr_io.index[i];
-            if (upper != e.name && upper != e.alt_name) continue;
+            if (!e.block || (upper != e.name && upper != e.alt_name)) continue;
             // Packed entries are only ever read: the resource file is opened read-only whatever the
             // mode, so that no mode can truncate or change it.
             std::FILE *s = pl::fopen(resource, "rb");

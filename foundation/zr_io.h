@@ -50,7 +50,8 @@ struct ZR_IO_ENTRY_BLOCK {
     std::uint8_t key;
 };
 
-// In-memory index entry; the pointers point into the unscrambled table.
+// In-memory index entry; the pointers point into the unscrambled table. An entry whose data do not
+// lie before the table has no block: it is never opened, and its name is looked for further on.
 struct ZR_IO_TOC_ENTRY {
     char *name;
     char *alt_name;
