@@ -17,6 +17,7 @@
 #include "display/zr_dsp.h"
 #include "display/zr_dsp_state.h"
 #include "foundation/zr_io.h"
+#include "level/level.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
 
@@ -158,6 +159,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "zr_dspdemo: the display could not start (or another instance runs)\n");
         return 1;
     }
+    // As in the game: a fatal error of the level engine, or its quit request, closes the window.
+    g_level_hooks.request_quit = zr_dsp_quit;
     g_params.mode_info = &g_mode;
     g_params.screen = &g_screen;
     g_params.depth = 8;
@@ -216,7 +219,7 @@ int main(int argc, char **argv) {
             pl::win().post_message(g_zr_dsp_window, pl::msg::syskeyup, pl::vk::return_, 0);
         if (frames >= 0 && shown >= frames) {
             if (shot) zr_dsp_snapshot();
-            pl::win().post_message(g_zr_dsp_window, pl::msg::close, 0, 0);
+            request_quit();
             frames = -1;
         }
     }
