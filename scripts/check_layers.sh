@@ -7,6 +7,7 @@
 #   display     foundation, platform (display/picture counts as display)
 #   foundation  platform
 #   platform    nothing of ours above it; only platform/sdl/ includes SDL headers
+#   resources   platform (the resource compiler writes the platform's resource table)
 #   tools, tests, bench, fuzz   anything
 # Sub-folders count as part of their top folder (level/render is level, sound/tracker is sound).
 # A folder that has code and no rule here fails too, so that a new layer gets its rule when it is
@@ -17,10 +18,11 @@ set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
-layers="platform foundation display input sound level game tools tests bench fuzz"
+layers="platform resources foundation display input sound level game tools tests bench fuzz"
 allowed() {
     case "$1" in
         platform) echo "platform" ;;
+        resources) echo "resources platform" ;;
         foundation) echo "foundation platform" ;;
         display) echo "display foundation platform" ;;
         input) echo "input display foundation platform" ;;

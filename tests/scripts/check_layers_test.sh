@@ -48,6 +48,9 @@ case_ platform/a.cpp '#include "foundation/zr_io.h"' fail
 case_ platform/sdl/a.cpp '#include <SDL.h>' pass
 case_ platform/a.cpp '#include <SDL.h>' fail
 case_ display/a.cpp '#include <SDL_ttf.h>' fail
+case_ resources/a.cpp '#include "platform/cp1252.h"' pass
+case_ platform/a.cpp '#include "resources/a.h"' fail
+case_ resources/a.cpp '#include "foundation/zr_io.h"' fail
 case_ tests/level/a.cpp '#include "game/game.h"' pass
 case_ tools/datatree/a.cpp '#include "game/game.h"' pass
 case_ level/a.cpp '#include "tests/support/test_files.h"' fail
