@@ -37,6 +37,7 @@ class SystemService {
 class WindowService;  // platform/pl_window.h
 class VideoService;   // platform/pl_video.h
 class TimerService;   // platform/pl_timer.h
+class AudioService;   // platform/pl_audio.h
 
 // Members left empty get the headless services.
 struct Backend {
@@ -44,7 +45,8 @@ struct Backend {
     WindowService *window = nullptr;
     VideoService *video = nullptr;
     TimerService *timer = nullptr;
-    // later: InputService *input; AudioService *audio;
+    AudioService *audio = nullptr;
+    // later: InputService *input;
 };
 
 // The headless back end, installed until another is.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/headless/hl.h"
+#include "platform/headless/hl_audio.h"
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
 
@@ -119,6 +120,7 @@ void reset() {
         s.priority_changes = 0;
     }
     clear_faults();
+    audio_reset();
     pl::clear_stop_hooks();
     pl::crt_reset_rand();
 
