@@ -78,7 +78,8 @@ const char *ini() {
 
 int read_key(const char *key, std::int32_t *fallback) {
     int v = 0;
-    if (zr_io_ini_get_int(kSection, key, &v, ini()) == 1) return v;
+    zr_io_ini_get_int(kSection, key, &v, ini());
+    if (!zr_io_get_status(1)) return v;
     return fallback ? *fallback : 0;
 }
 
@@ -87,37 +88,37 @@ std::uint32_t frame_bytes() {
     return static_cast<std::uint32_t>(g_snd.format.channels) * (g_snd.format.bits / 8);
 }
 
-bool take_tables() {
-    bool ok = true;
+// The effect tables and the music table, 10 entries each; a table that cannot be had leaves its
+// part off and the other part on.
+void take_tables() {
     g_snd.effects = static_cast<ZR_SOUND_EFFECT **>(zr_mem_calloc(10, sizeof(ZR_SOUND_EFFECT *)));
-    if (!g_snd.effects) {
+    if (g_snd.effects) {
+        if (g_snd.config->report_errors) zr_mem_name(g_snd.effects, "Sound Effect Array");
+        g_snd.effect_volumes = static_cast<std::int32_t *>(zr_mem_calloc(10, sizeof(std::int32_t)));
+        if (g_snd.effect_volumes) {
+            if (g_snd.config->report_errors) zr_mem_name(g_snd.effect_volumes, "Sound Effect Volume Array");
+            g_snd.effect_capacity = 10;
+        } else {
+            zr_dsp_error("Sound effect volume buffer allocation error", "Sound Effects Disabled", ZR_MB_OK);
+            zr_mem_free(g_snd.effects);
+            g_snd.effects = nullptr;
+        }
+    } else {
         zr_dsp_error("Sound effect buffer allocation error", "Sound Effects Disabled", ZR_MB_OK);
+    }
+    if (!g_snd.effect_capacity) {
         g_snd.effects_ok = false;
         set_int(g_snd.config->sound_volume, -1);
-        return false;
     }
-    if (g_snd.config->report_errors) zr_mem_name(g_snd.effects, "Sound Effect Array");
-    g_snd.effect_volumes = static_cast<std::int32_t *>(zr_mem_calloc(10, sizeof(std::int32_t)));
-    if (!g_snd.effect_volumes) {
-        zr_dsp_error("Sound effect volume buffer allocation error", "Sound Effects Disabled", ZR_MB_OK);
-        zr_mem_free(g_snd.effects);
-        g_snd.effects = nullptr;
-        g_snd.effects_ok = false;
-        set_int(g_snd.config->sound_volume, -1);
-        return false;
-    }
-    if (g_snd.config->report_errors) zr_mem_name(g_snd.effect_volumes, "Sound Effect Volume Array");
-    g_snd.effect_capacity = 10;
     g_snd.music = static_cast<ZR_MUSIC_SLOT *>(zr_mem_calloc(10, sizeof(ZR_MUSIC_SLOT)));
     if (!g_snd.music) {
         zr_dsp_error("Module list array allocation error", "Music Disabled", ZR_MB_OK);
         g_snd.music_ok = false;
         set_int(g_snd.config->music_volume, -1);
-        return false;
+        return;
     }
     if (g_snd.config->report_errors) zr_mem_name(g_snd.music, "Module Type Array");
     g_snd.music_capacity = 10;
-    return ok;
 }
 
 }  // namespace
