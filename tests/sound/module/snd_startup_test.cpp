@@ -235,3 +235,51 @@ TEST_F(SndTest, ShutdownGivesEveryBlockBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using snt::SndTest;
+
+bool checked(pl::Menu m, int command) {
+    pl::MenuItem it;
+    return pl::win().item_info(m, static_cast<std::uint32_t>(command), pl::By::command, &it) && it.checked;
+}
+bool sound_popup_grayed(pl::Wnd w) {
+    pl::MenuItem it;
+    pl::win().item_info(pl::win().get_menu(w), 2, pl::By::position, &it);
+    return it.grayed;
+}
+
+TEST_F(SndTest, TheSoundMenuShowsTheSettingsAndIsGreyedWithoutADevice) {
+    pl::Menu bar = pl::win().load_menu("ZRVANTO", 1025);
+    ASSERT_NE(bar.v, 0u);
+    pl::win().set_menu(wnd, bar);
+    cfg.sound_menu_position = 2;
+    cfg.quality_menu_position = 3;
+    ASSERT_EQ(init(), 1);
+    EXPECT_FALSE(sound_popup_grayed(wnd));
+    EXPECT_TRUE(checked(bar, ZR_SND_CMD_MUSIC));
+    EXPECT_TRUE(checked(bar, ZR_SND_CMD_EFFECTS));
+    EXPECT_TRUE(checked(bar, ZR_SND_CMD_QUALITY_MEDIUM));
+    EXPECT_FALSE(checked(bar, ZR_SND_CMD_QUALITY_LOW));
+    zr_snd_window_proc(wnd, pl::msg::keydown, pl::vk::f2, 0);
+    EXPECT_FALSE(checked(bar, ZR_SND_CMD_MUSIC));
+    zr_snd_window_proc(wnd, pl::msg::command, ZR_SND_CMD_QUALITY_HIGH, 0);
+    EXPECT_TRUE(checked(bar, ZR_SND_CMD_QUALITY_HIGH));
+    EXPECT_FALSE(checked(bar, ZR_SND_CMD_QUALITY_MEDIUM));
+    // A rebuilt menu (a new language) is taken again and shows the same marks.
+    pl::Menu again = pl::win().load_menu("ZRVANTO", 2050);
+    pl::win().set_menu(wnd, again);
+    pl::win().destroy_menu(bar);
+    zr_snd_menu_rebuilt();
+    EXPECT_FALSE(checked(again, ZR_SND_CMD_MUSIC));
+    EXPECT_TRUE(checked(again, ZR_SND_CMD_EFFECTS));
+    EXPECT_TRUE(checked(again, ZR_SND_CMD_QUALITY_HIGH));
+    zr_snd_deinit();
+
+    hl::fail("ds.create_device");
+    ASSERT_EQ(init(), 0);
+    EXPECT_TRUE(sound_popup_grayed(wnd));
+}
+
+}  // namespace
