@@ -25,7 +25,7 @@ void snd_menu_enable_sound_popup(bool enabled) {
     if (!g_snd.config || !g_snd.config->sound_menu_position) return;
     pl::Menu bar = pl::win().get_menu(g_zr_dsp_window);
     if (!bar.v) return;
-    pl::win().enable_item(bar, static_cast<std::uint32_t>(g_snd.config->sound_menu_position), pl::By::position,
-                          enabled);
+    pl::win().enable_item(bar, static_cast<std::uint32_t>(g_snd.config->sound_menu_position),
+                          pl::By::position, enabled);
     pl::win().draw_menu_bar(g_zr_dsp_window);
 }

@@ -255,8 +255,10 @@ int zr_snd_refill_span(int play, int write, int *first, int *count) {
 namespace {
 
 // The blocks the cursor has left since the last refill, rendered by `render` and copied into the
-// stream. A refill that last ran 900 ms ago or more cannot tell a full lap from none: every block
-// but the playing one is then due.
+// stream. A span that runs to the buffer's end is followed at once by the wrapped part, so that a
+// refill that comes late never leaves a block the cursor is about to reach unrendered. A refill
+// that last ran 900 ms ago or more cannot tell a full lap from none: every block but the playing
+// one is then due.
 template <class Render>
 int refill_blocks(Render render) {
     std::uint32_t cursor = 0;
@@ -266,20 +268,23 @@ int refill_blocks(Render render) {
     std::uint32_t now = pl::tick_count();
     if (now - g_snd.last_refill_ms >= 900) g_snd.write_block = (play + 1) % ZR_SND_BLOCKS;
     g_snd.last_refill_ms = now;
-    int first = 0, n = 0;
-    if (!zr_snd_refill_span(play, g_snd.write_block, &first, &n)) return 0;
-    g_snd.refill_blocks = n;
-    std::uint32_t offset = static_cast<std::uint32_t>(first) * g_snd.block_size;
-    std::uint32_t bytes = static_cast<std::uint32_t>(n) * g_snd.block_size;
-    render(g_snd.output + offset, bytes, first + n - 1);
-    zr_snd_stream_write(static_cast<int>(offset), static_cast<int>(bytes), g_snd.output + offset);
-    g_snd.write_block += n;
-    if (g_snd.write_block > ZR_SND_BLOCKS - 1) g_snd.write_block = 0;
+    int first = 0, n = 0, done = 0;
+    while (zr_snd_refill_span(play, g_snd.write_block, &first, &n)) {
+        std::uint32_t offset = static_cast<std::uint32_t>(first) * g_snd.block_size;
+        std::uint32_t bytes = static_cast<std::uint32_t>(n) * g_snd.block_size;
+        render(g_snd.output + offset, bytes, first + n - 1);
+        zr_snd_stream_write(static_cast<int>(offset), static_cast<int>(bytes), g_snd.output + offset);
+        g_snd.write_block += n;
+        if (g_snd.write_block > ZR_SND_BLOCKS - 1) g_snd.write_block = 0;
+        done += n;
+    }
+    g_snd.refill_blocks = done;
+    if (!done) return 0;
     // A list song that ended is heard out before the list moves on: once the cursor has left the
     // block in which it ended, the window thread is told.
     if (g_snd.list_end_pending) {
         if (play == g_snd.list_end_block) g_snd.list_end_entered = true;
-        g_snd.list_blocks_since_end += n;
+        g_snd.list_blocks_since_end += done;
         if ((g_snd.list_end_entered && play != g_snd.list_end_block) ||
             g_snd.list_blocks_since_end > ZR_SND_BLOCKS) {
             g_snd.list_end_pending = false;
