@@ -28,9 +28,8 @@ inline writers::S3mSong varied_song() {
 
 // What the player renders from the start, in the module's output format (signed 16-bit stereo
 // at 44100 Hz, interpolation 4, the given music volume), as interleaved samples.
-inline std::vector<std::int16_t> straight_render(const writers::S3mSong &song, double seconds,
-                                                 int volume = 75, std::uint8_t interpolation = 4) {
-    std::vector<std::uint8_t> bytes = writers::s3m_write(song);
+inline std::vector<std::int16_t> straight_render_bytes(const std::vector<std::uint8_t> &bytes, double seconds,
+                                                       int volume = 75, std::uint8_t interpolation = 4) {
     mod_init_default();
     mod_set_output(16, 1, 0, 0, 8, 360);
     MOD_POOL_CHUNK *pool = pool_create();
@@ -53,6 +52,11 @@ inline std::vector<std::int16_t> straight_render(const writers::S3mSong &song, d
     mod_release_state();
     mod_deinit();
     return out;
+}
+
+inline std::vector<std::int16_t> straight_render(const writers::S3mSong &song, double seconds,
+                                                 int volume = 75, std::uint8_t interpolation = 4) {
+    return straight_render_bytes(writers::s3m_write(song), seconds, volume, interpolation);
 }
 
 // The test source behind the MP3 operations: bytes that follow a fixed sequence (byte i is a hash
