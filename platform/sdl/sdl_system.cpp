@@ -102,6 +102,7 @@ class SdlSystem final : public SystemService {
 void install_sdl() {
     static SdlSystem system;
     static Backend backend{&system};
+    backend.audio = sdl_audio_service();
     install(&backend);
 }
 
