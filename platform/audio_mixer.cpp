@@ -2,6 +2,7 @@
 #include "platform/audio_mixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +77,44 @@ std::uint32_t mix_span(const std::uint8_t *data, std::uint32_t length, bool loop
     return frames;
 }
 
+// A buffer in the device format steps one frame per device frame: whole runs up to the buffer's
+// end are added at a time, sample for sample at unity gain.
+std::uint32_t mix_device_format(const std::uint8_t *data, std::uint32_t length, bool looping,
+                                std::uint64_t pos, std::int32_t gl, std::int32_t gr, std::int32_t *acc,
+                                std::uint32_t frames, bool *ended) {
+    std::uint32_t done = 0;
+    while (done < frames) {
+        auto run = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames - done, length - pos));
+        const std::uint8_t *src = data + pos * 4;
+        std::int32_t *a = acc + 2 * static_cast<std::size_t>(done);
+        if (gl == 65536 && gr == 65536) {
+            for (std::uint32_t k = 0; k < 2 * run; ++k) {
+                std::int16_t v;
+                std::memcpy(&v, src + 2 * k, 2);
+                a[k] += v;
+            }
+        } else {
+            for (std::uint32_t k = 0; k < run; ++k) {
+                std::int16_t l, r;
+                std::memcpy(&l, src + 4 * k, 2);
+                std::memcpy(&r, src + 4 * k + 2, 2);
+                a[2 * k] += static_cast<std::int32_t>((static_cast<std::int64_t>(l) * gl) >> 16);
+                a[2 * k + 1] += static_cast<std::int32_t>((static_cast<std::int64_t>(r) * gr) >> 16);
+            }
+        }
+        done += run;
+        pos += run;
+        if (pos >= length) {
+            if (!looping) {
+                *ended = true;
+                return done;
+            }
+            pos = 0;
+        }
+    }
+    return done;
+}
+
 }  // namespace
 
 bool MixerAudio::fault(const char *) {
@@ -124,7 +163,10 @@ void MixerAudio::mix_one(Buf &r, std::int32_t *acc, std::uint32_t frames) {
     std::uint32_t done;
     const std::uint8_t *d = r.data.data();
     auto pos = static_cast<std::uint64_t>(ipos);
-    if (r.format.bits == 8)
+    if (std::endian::native == std::endian::little && r.format.bits == 16 && r.format.channels == 2 &&
+        r.rate == kDeviceRate)
+        done = mix_device_format(d, r.frames, r.looping, pos, gl, gr, acc, frames, &ended);
+    else if (r.format.bits == 8)
         done = r.format.channels == 1
                    ? mix_span<8, 1>(d, r.frames, r.looping, pos, frac, step, gl, gr, acc, frames, &ended)
                    : mix_span<8, 2>(d, r.frames, r.looping, pos, frac, step, gl, gr, acc, frames, &ended);
@@ -143,7 +185,48 @@ void MixerAudio::mix_one(Buf &r, std::int32_t *acc, std::uint32_t frames) {
     if (now >= static_cast<std::int64_t>(r.frames)) r.base -= (now / r.frames) * r.frames;
 }
 
+bool MixerAudio::unity_device_format(const Buf &r) {
+    return std::endian::native == std::endian::little && r.format.bits == 16 && r.format.channels == 2 &&
+           r.rate == kDeviceRate && r.gain_l == 65536 && r.gain_r == 65536;
+}
+
+// The one buffer playing is copied, since a single source at unity neither scales nor saturates.
+void MixerAudio::copy_sole(Buf &r, std::int16_t *out, std::uint32_t frames) {
+    std::uint64_t pos = static_cast<std::uint64_t>(cursor_frame(r));
+    std::uint32_t done = 0;
+    while (done < frames) {
+        auto run = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames - done, r.frames - pos));
+        std::memcpy(out + 2 * static_cast<std::size_t>(done), r.data.data() + pos * 4, run * 4u);
+        done += run;
+        pos += run;
+        if (pos < r.frames) continue;
+        if (!r.looping) {
+            std::memset(out + 2 * static_cast<std::size_t>(done), 0, (frames - done) * 4u);
+            r.playing = false;
+            set_cursor(r, 0);
+            return;
+        }
+        pos = 0;
+    }
+    set_cursor(r, static_cast<std::uint32_t>(pos));
+}
+
 void MixerAudio::mix_locked(std::int16_t *out, std::uint32_t frames) {
+    Buf *sole = nullptr;
+    int playing = 0;
+    for (Buf &r : bufs_)
+        if (r.alive && !r.primary && r.playing && !r.lost && r.frames) {
+            sole = &r;
+            ++playing;
+        }
+    if (playing == 0) {
+        std::memset(out, 0, frames * 4u);
+        return;
+    }
+    if (playing == 1 && unity_device_format(*sole)) {
+        copy_sole(*sole, out, frames);
+        return;
+    }
     while (frames > 0) {
         std::uint32_t n = std::min<std::uint32_t>(frames, kMixPiece);
         acc_.assign(2 * static_cast<std::size_t>(n), 0);

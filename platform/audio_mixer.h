@@ -90,6 +90,8 @@ class MixerAudio : public AudioService {
     void set_cursor(Buf &r, std::uint32_t frame);
     void mix_one(Buf &r, std::int32_t *acc, std::uint32_t frames);
     static void update_gains(Buf &r);
+    static bool unity_device_format(const Buf &r);
+    void copy_sole(Buf &r, std::int16_t *out, std::uint32_t frames);
     static void kill(Buf &r);  // the record is free; its slot keeps the generation
 
     std::vector<Buf> bufs_;
