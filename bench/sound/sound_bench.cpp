@@ -117,7 +117,7 @@ struct Module {
     Module() {
         hl::install();
         hl::reset();
-        ZR_MEM_CONFIG mc{0, 16 << 20};
+        static ZR_MEM_CONFIG mc{0, 16 << 20};  // the heap keeps its settings record
         zr_mem_init(&mc);
         zr_io_init(&io);
         pl::ClassDesc d;

@@ -100,7 +100,7 @@ void take_tables() {
             g_snd.effect_capacity = 10;
         } else {
             zr_dsp_error("Sound effect volume buffer allocation error", "Sound Effects Disabled", ZR_MB_OK);
-            zr_mem_free(g_snd.effects);
+            snd_mem_free(g_snd.effects);
             g_snd.effects = nullptr;
         }
     } else {
@@ -163,6 +163,10 @@ void snd_box(const std::string &text, const char *caption) {
         return;
     }
     zr_dsp_error(t.c_str(), caption, ZR_MB_OK);
+}
+
+void snd_mem_free(void *p) {
+    if (p) zr_mem_free(p);
 }
 
 void snd_report(int n) {
@@ -493,17 +497,17 @@ int zr_snd_deinit() {
             snd_music_free_entry(1);
         }
         for (int id = 1; id <= g_snd.music_capacity; ++id) snd_music_free_entry(id);
-        zr_mem_free(g_snd.music);
+        snd_mem_free(g_snd.music);
         g_snd.music = nullptr;
         g_snd.music_capacity = 0;
-        zr_mem_free(g_snd.effects);
-        zr_mem_free(g_snd.effect_volumes);
+        snd_mem_free(g_snd.effects);
+        snd_mem_free(g_snd.effect_volumes);
         g_snd.effects = nullptr;
         g_snd.effect_volumes = nullptr;
         g_snd.effect_capacity = g_snd.effect_count = 0;
         if (g_zr_snd_list.entries) {
-            for (int i = 0; i < g_zr_snd_list.capacity; ++i) zr_mem_free(g_zr_snd_list.entries[i].name);
-            zr_mem_free(g_zr_snd_list.entries);
+            for (int i = 0; i < g_zr_snd_list.capacity; ++i) snd_mem_free(g_zr_snd_list.entries[i].name);
+            snd_mem_free(g_zr_snd_list.entries);
         }
         const char *(*next)() = g_zr_snd_list.next;
         g_zr_snd_list = ZR_MP3_LIST{nullptr, 0, 0, -1, 1, 0, 0, next};
@@ -512,7 +516,7 @@ int zr_snd_deinit() {
             mod_release_state();
             mod_deinit();
         }
-        zr_mem_free(g_snd.output);
+        snd_mem_free(g_snd.output);
         g_snd.output = nullptr;
         if (g_snd.song_pool && pool_destroy(g_snd.song_pool) != 1)
             snd_box("Not all memory was freed.", "ERROR");

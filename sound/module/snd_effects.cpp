@@ -42,7 +42,7 @@ bool grow_tables() {
 void drop_contents(ZR_SOUND_EFFECT *e) {
     if (e->buffer.v) pl::audio().release(e->buffer);
     e->buffer = pl::SoundBuffer{};
-    zr_mem_free(e->data);
+    snd_mem_free(e->data);
     e->data = nullptr;
 }
 
@@ -133,19 +133,19 @@ ZR_SOUND_EFFECT *zr_snd_effect_load(const char *file) {
     if (std::strlen(file) >= ZR_SND_NAME_SIZE) {
         // The record's name field holds 127 characters.
         snd_report_detail(ZR_SND_MSG_LOAD_WAVE, file);
-        zr_mem_free(e);
+        snd_mem_free(e);
         return nullptr;
     }
     std::strcpy(e->file, file);
     if (!zr_snd_effect_create(e)) {
         drop_contents(e);
-        zr_mem_free(e);
+        snd_mem_free(e);
         return nullptr;
     }
     // Room first: a table with no free entry grows before one is taken.
     if (g_snd.effect_count >= g_snd.effect_capacity && !grow_tables()) {
         drop_contents(e);
-        zr_mem_free(e);
+        snd_mem_free(e);
         return nullptr;
     }
     int at = entry_of(nullptr);
@@ -248,13 +248,13 @@ int zr_snd_effect_free(ZR_SOUND_EFFECT *e) {
         snd_report(ZR_SND_MSG_NO_BUFFER);
         result = 0;
     }
-    zr_mem_free(e->data);
+    snd_mem_free(e->data);
     e->data = nullptr;
     for (int i = 0; i < g_snd.effect_capacity; ++i)
         if (g_snd.effects[i] == e) {
             g_snd.effects[i] = nullptr;
             g_snd.effect_count--;
         }
-    zr_mem_free(e);
+    snd_mem_free(e);
     return result;
 }

@@ -66,6 +66,9 @@ class SndLock {
 bool snd_try_lock();
 void snd_unlock_try();
 
+// Frees a tracked block; a null pointer is nothing to free (the heap reports those).
+void snd_mem_free(void *p);
+
 // A box through the error sink, deferred while the music lock is held.
 void snd_box(const std::string &text, const char *caption);
 // Reports message n of "Sound" (shown when the settings record asks for reports).

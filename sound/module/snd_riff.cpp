@@ -76,7 +76,7 @@ int zr_snd_riff_find(const std::uint8_t *image, std::uint32_t from, std::uint32_
 
 int zr_snd_mmio_close(ZR_SND_MMIO **file, pl::WaveFormat **format) {
     if (format && *format) {
-        zr_mem_free(*format);
+        snd_mem_free(*format);
         *format = nullptr;
     }
     if (file && *file) {
@@ -165,7 +165,7 @@ int zr_snd_mmio_load_wave(const char *name, unsigned *size, std::uint8_t **data,
     unsigned got = 0;
     if (!err) err = zr_snd_mmio_read(m, chunk.size, *data, &chunk, &got);
     if (err) {
-        zr_mem_free(*data);
+        snd_mem_free(*data);
         *data = nullptr;
         zr_snd_mmio_close(&m, format);
         return err;

@@ -315,6 +315,7 @@ TEST(AudioDevice, FaultsFailTheNamedCallAndTheCapsAreScripted) {
 }
 
 TEST(WindowQueue, PostIsSafeFromAnotherThread) {
+    hl::display_reset();
     pl::ClassDesc d;
     d.name = "post-test";
     ASSERT_TRUE(pl::win().register_class(d));

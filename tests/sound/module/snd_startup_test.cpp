@@ -144,6 +144,27 @@ TEST_F(SndPassThrough, AnOutputBufferOrTableThatCannotBeHadLeavesItsPartOff) {
     EXPECT_EQ(sound_volume, -1);
 }
 
+TEST_F(SndPassThrough, AnEffectTableThatCannotGrowRefusesOnlyTheLoadThatFindsNoRoom) {
+    ASSERT_EQ(init(), 1);
+    snt::write_bytes("A.WAV", writers::wave_write(snt::dc_wave(22050, 1, 16, 100)));
+    std::vector<ZR_SOUND_EFFECT *> fx;
+    for (int i = 0; i < 9; ++i) fx.push_back(zr_snd_effect_load("A.WAV"));
+    hl::fail("crt.realloc", 0);
+    fx.push_back(zr_snd_effect_load("A.WAV"));  // the tenth entry: the growth after it fails
+    ASSERT_NE(fx.back(), nullptr);
+    EXPECT_EQ(boxes_captioned("Sound Effects Disabled"), 1);
+    EXPECT_TRUE(box_with("Sound effect buffer reallocation error"));
+    EXPECT_EQ(g_snd.effect_capacity, 10);
+    EXPECT_EQ(zr_snd_effect_load("A.WAV"), nullptr);  // no room, and none to be had
+    EXPECT_EQ(g_snd.effect_count, 10);
+    hl::clear_faults();
+    fx.push_back(zr_snd_effect_load("A.WAV"));
+    ASSERT_NE(fx.back(), nullptr);
+    EXPECT_EQ(g_snd.effect_capacity, 20);
+    for (ZR_SOUND_EFFECT *e : fx) EXPECT_EQ(zr_snd_effect_free(e), 1);
+    EXPECT_EQ(g_snd.effect_count, 0);
+}
+
 TEST_F(SndTest, TheIniKeysAreReadClampedAndWrittenBack) {
     struct Case {
         const char *ini;

@@ -69,7 +69,7 @@ class SndTest : public ::testing::Test {
     void SetUp() override {
         hl::display_reset();
         if (heap) {
-            ZR_MEM_CONFIG mc{0, 24 << 20};
+            static ZR_MEM_CONFIG mc{0, 24 << 20};  // the heap keeps its settings record
             ASSERT_EQ(zr_mem_init(&mc), 1);
         }
         zr_error_init(&g_errors);
