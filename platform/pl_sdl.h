@@ -2,8 +2,10 @@
 #pragma once
 
 namespace pl {
-void install_sdl();  // installs the SDL back end in place of the headless one
+// Installs the SDL back end, every service it has (system, window, video, timer, audio), in place
+// of the headless one.
+void install_sdl();
 
 class AudioService;
-AudioService *sdl_audio_service();  // the SDL back end's audio service (installed by install_sdl)
+AudioService *sdl_audio_service();  // the SDL back end's audio service
 }  // namespace pl

@@ -14,6 +14,9 @@
 #include "platform/headless/hl_audio.h"
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
+#include "platform/pl_timer.h"
+#include "platform/pl_video.h"
+#include "platform/pl_window.h"
 
 namespace hl {
 
@@ -199,7 +202,8 @@ void install() {
 namespace pl {
 Backend *headless_backend() {
     static hl::HeadlessSystem system;
-    static Backend backend{&system};
+    static Backend backend{&system, headless_window_service(), headless_video_service(),
+                           headless_timer_service(), headless_audio_service()};
     return &backend;
 }
 }  // namespace pl

@@ -114,7 +114,8 @@ AudioService *headless_audio_service() {
 }
 AudioService &audio() {
     Backend *b = backend();
-    return b->audio ? *b->audio : service();
+    if (!b->audio) missing_service("audio");
+    return *b->audio;
 }
 }  // namespace pl
 
