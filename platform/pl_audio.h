@@ -28,6 +28,17 @@ struct WaveFormat {
     std::uint16_t bits = 16;
 };
 
+// The PCM format of that rate, channel count and sample width, with its frame and second sizes.
+inline WaveFormat pcm_format(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
+    WaveFormat f;
+    f.rate = rate;
+    f.channels = channels;
+    f.bits = bits;
+    f.block_align = static_cast<std::uint16_t>(channels * (bits / 8));
+    f.avg_bytes = rate * f.block_align;
+    return f;
+}
+
 // Buffer flags.
 namespace dsb {
 constexpr std::uint32_t primary = 0x1, static_ = 0x2, ctrl_frequency = 0x20, ctrl_pan = 0x40,

@@ -237,23 +237,17 @@ int zr_snd_init(ZR_SOUND_CONFIG *config) {
 
     g_snd.format.lowest_rate = 100000;
     g_snd.format.rate = 100;
-    pl::WaveFormat wf;
-    wf.channels = g_snd.format.channels;
-    wf.bits = g_snd.format.bits;
-    wf.block_align = static_cast<std::uint16_t>(frame_bytes());
     bool any = false;
     for (std::uint32_t rate = 44100; rate >= 11025; rate /= 2) {
-        wf.rate = rate;
-        wf.avg_bytes = rate * wf.block_align;
-        if (a.set_format(g_snd.primary, wf) != pl::DsResult::ok) continue;
+        if (a.set_format(g_snd.primary, pl::pcm_format(rate, g_snd.format.channels, g_snd.format.bits)) !=
+            pl::DsResult::ok)
+            continue;
         any = true;
         g_snd.format.lowest_rate = std::min(g_snd.format.lowest_rate, rate);
         g_snd.format.rate = std::max(g_snd.format.rate, rate);
     }
     if (!any) return device_failed("No sampling rate accepted");
-    wf.rate = g_snd.format.rate;
-    wf.avg_bytes = wf.rate * wf.block_align;
-    a.set_format(g_snd.primary, wf);
+    a.set_format(g_snd.primary, pl::pcm_format(g_snd.format.rate, g_snd.format.channels, g_snd.format.bits));
     a.play(g_snd.primary, true);
 
     // Blocks are a tenth of a second in whole frames; the stream and the output hold ten.

@@ -66,6 +66,9 @@ class SndLock {
 bool snd_try_lock();
 void snd_unlock_try();
 
+// A PCM format the module plays: 1 or 2 channels of 8 or 16 bits, whole frames, 1000..192000 Hz.
+bool snd_pcm_format_ok(const pl::WaveFormat *f);
+
 // Frees a tracked block; a null pointer is nothing to free (the heap reports those).
 void snd_mem_free(void *p);
 

@@ -84,12 +84,7 @@ int create_buffer(pl::SoundBuffer *out) {
         snd_box("m_pDirectSoundObj is NULL in create_buffer()", "Terminating");
         return 0;
     }
-    pl::WaveFormat f;
-    f.channels = g_snd.format.channels;
-    f.rate = g_snd.format.rate;
-    f.bits = g_snd.format.bits;
-    f.block_align = static_cast<std::uint16_t>(f.channels * f.bits / 8);
-    f.avg_bytes = f.rate * f.block_align;
+    pl::WaveFormat f = pl::pcm_format(g_snd.format.rate, g_snd.format.channels, g_snd.format.bits);
     if (pl::audio().create_buffer(pl::dsb::ctrl_pan | pl::dsb::ctrl_volume, g_snd.output_size, &f, out) !=
         pl::DsResult::ok) {
         snd_box("CreateSoundBuffer failed", "Terminating");

@@ -19,6 +19,11 @@ std::uint16_t le16(const std::uint8_t *p) {
 
 }  // namespace
 
+bool snd_pcm_format_ok(const pl::WaveFormat *f) {
+    return f && f->tag == 1 && (f->channels == 1 || f->channels == 2) && (f->bits == 8 || f->bits == 16) &&
+           f->block_align == f->channels * f->bits / 8 && f->rate >= 1000 && f->rate <= 192000;
+}
+
 int zr_snd_wav_parse(const std::uint8_t *b, std::uint32_t size, ZR_SND_WAVE_INFO *out) {
     if (!b || !out) return ZR_SND_MSG_NOT_RIFF;
     if (size < 12 || std::memcmp(b, "RIFF", 4) != 0) return ZR_SND_MSG_NOT_RIFF;
@@ -33,9 +38,7 @@ int zr_snd_wav_parse(const std::uint8_t *b, std::uint32_t size, ZR_SND_WAVE_INFO
     f.avg_bytes = le32(b + 28);
     f.block_align = le16(b + 32);
     f.bits = le16(b + 34);
-    if (f.tag != 1 || (f.channels != 1 && f.channels != 2) || (f.bits != 8 && f.bits != 16) ||
-        f.block_align != f.channels * f.bits / 8 || f.rate < 1000 || f.rate > 192000)
-        return ZR_SND_MSG_NOT_PCM;
+    if (!snd_pcm_format_ok(&f)) return ZR_SND_MSG_NOT_PCM;
     std::uint64_t at = 20 + static_cast<std::uint64_t>(fmt_length);
     if (at + 8 > size || std::memcmp(b + at, "data", 4) != 0) return ZR_SND_MSG_BAD_DATA;
     std::uint32_t declared = le32(b + at + 4);

@@ -73,16 +73,11 @@ void release_state() {
     g_ws.busy = false;
 }
 
-bool pcm(const pl::WaveFormat *f) {
-    return f && f->tag == 1 && (f->channels == 1 || f->channels == 2) && (f->bits == 8 || f->bits == 16) &&
-           f->block_align == f->channels * f->bits / 8 && f->rate >= 1000 && f->rate <= 192000;
-}
-
 }  // namespace
 
 int zr_snd_wave_stream_open() {
     if (zr_snd_mmio_open_wave(g_ws.name.c_str(), &g_ws.file, &g_ws.format, &g_ws.riff) != 0) return 0;
-    if (!pcm(g_ws.format) || zr_snd_mmio_seek_data(&g_ws.file, &g_ws.data, &g_ws.riff) != 0 ||
+    if (!snd_pcm_format_ok(g_ws.format) || zr_snd_mmio_seek_data(&g_ws.file, &g_ws.data, &g_ws.riff) != 0 ||
         !g_snd.device) {
         zr_snd_mmio_close(&g_ws.file, &g_ws.format);
         return 0;

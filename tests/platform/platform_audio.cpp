@@ -16,16 +16,6 @@ namespace {
 
 using pl::DsResult;
 
-pl::WaveFormat format(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
-    pl::WaveFormat f;
-    f.rate = rate;
-    f.channels = channels;
-    f.bits = bits;
-    f.block_align = static_cast<std::uint16_t>(channels * bits / 8);
-    f.avg_bytes = rate * f.block_align;
-    return f;
-}
-
 class Audio : public ::testing::Test {
   protected:
     pl::AudioService &a = pl::audio();
@@ -63,7 +53,7 @@ TEST_F(Audio, CursorIsRateTimesElapsedTimeInWholeFrames) {
     } cases[] = {{44100, 2, 16}, {22050, 1, 16}, {11025, 2, 8}, {8000, 1, 8}, {48000, 2, 16}, {11127, 2, 16}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rate);
-        pl::WaveFormat f = format(c.rate, c.channels, c.bits);
+        pl::WaveFormat f = pl::pcm_format(c.rate, c.channels, c.bits);
         pl::SoundBuffer b = make(f, c.rate * f.block_align);  // one second
         ASSERT_EQ(a.play(b, true), DsResult::ok);
         std::uint32_t start = hl::now();
@@ -77,7 +67,7 @@ TEST_F(Audio, CursorIsRateTimesElapsedTimeInWholeFrames) {
 }
 
 TEST_F(Audio, StopKeepsThePositionAndPlayResumesFromIt) {
-    pl::WaveFormat f = format(22050, 2, 16);
+    pl::WaveFormat f = pl::pcm_format(22050, 2, 16);
     pl::SoundBuffer b = make(f, 22050 * 4);
     a.play(b, true);
     hl::advance(100);
@@ -98,7 +88,7 @@ TEST_F(Audio, StopKeepsThePositionAndPlayResumesFromIt) {
 }
 
 TEST_F(Audio, LockAcrossTheEndGivesTwoRegionsAndWritesBoth) {
-    pl::WaveFormat f = format(11025, 1, 8);
+    pl::WaveFormat f = pl::pcm_format(11025, 1, 8);
     pl::SoundBuffer b = make(f, 1000);
     pl::LockedRegion r;
     ASSERT_EQ(a.lock(b, 900, 300, &r), DsResult::ok);
@@ -126,7 +116,7 @@ TEST_F(Audio, LockAcrossTheEndGivesTwoRegionsAndWritesBoth) {
 }
 
 TEST_F(Audio, ALostBufferAnswersLostUntilRestored) {
-    pl::SoundBuffer b = make(format(44100, 2, 16), 4410 * 4);
+    pl::SoundBuffer b = make(pl::pcm_format(44100, 2, 16), 4410 * 4);
     hl::fail("ds.lock_lost");
     pl::LockedRegion r;
     EXPECT_EQ(a.lock(b, 0, 16, &r), DsResult::buffer_lost);
@@ -139,7 +129,7 @@ TEST_F(Audio, ALostBufferAnswersLostUntilRestored) {
 
 TEST_F(Audio, AOneShotEndsByItselfAndAReleasedHandleFailsSafely) {
     pl::SoundBuffer b =
-        make(format(11025, 1, 16), 1103 * 2, nullptr, pl::dsb::static_ | pl::dsb::ctrl_volume);
+        make(pl::pcm_format(11025, 1, 16), 1103 * 2, nullptr, pl::dsb::static_ | pl::dsb::ctrl_volume);
     ASSERT_EQ(a.play(b, false), DsResult::ok);
     std::uint32_t st = 0;
     hl::advance(90);
@@ -156,7 +146,7 @@ TEST_F(Audio, AOneShotEndsByItselfAndAReleasedHandleFailsSafely) {
     EXPECT_EQ(a.lock(b, 0, 2, &r), DsResult::failed);
     EXPECT_EQ(a.status(b, &st), DsResult::failed);
     EXPECT_EQ(a.release(b), -1);
-    pl::SoundBuffer again = make(format(11025, 1, 16), 64);
+    pl::SoundBuffer again = make(pl::pcm_format(11025, 1, 16), 64);
     EXPECT_NE(again.v, b.v);  // the slot comes back under a new generation
     EXPECT_EQ(a.status(b, &st), DsResult::failed);
 }
@@ -170,7 +160,7 @@ TEST_F(Audio, DeviceFormatAtUnityComesOutBitForBit) {
     }
     hl::audio_clear_capture();
     std::size_t at = hl::audio_capture().size();
-    pl::SoundBuffer b = make(format(44100, 2, 16), 44100 * 4, pcm.data());
+    pl::SoundBuffer b = make(pl::pcm_format(44100, 2, 16), 44100 * 4, pcm.data());
     a.play(b, false);
     hl::advance(1000);
     std::vector<std::int16_t> cap = hl::audio_capture();
@@ -193,7 +183,7 @@ TEST_F(Audio, VolumeAndPanScaleTheLevelAsTheirDecibelsSay) {
                  {-863, 602, std::pow(10, -1465 / 2000.0), std::pow(10, -863 / 2000.0)}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.volume << " " << c.pan);
-        pl::SoundBuffer b = make(format(44100, 2, 16), 4410 * 4, dc.data());
+        pl::SoundBuffer b = make(pl::pcm_format(44100, 2, 16), 4410 * 4, dc.data());
         ASSERT_EQ(a.set_volume(b, c.volume), DsResult::ok);
         ASSERT_EQ(a.set_pan(b, c.pan), DsResult::ok);
         hl::audio_clear_capture();
@@ -206,7 +196,7 @@ TEST_F(Audio, VolumeAndPanScaleTheLevelAsTheirDecibelsSay) {
         EXPECT_NEAR(zt::rms(zt::channel(cap, 1)), 20000 * c.right, 20000 * c.right * 0.001 + 0.5);
         a.release(b);
     }
-    pl::SoundBuffer b = make(format(44100, 2, 16), 64);
+    pl::SoundBuffer b = make(pl::pcm_format(44100, 2, 16), 64);
     EXPECT_EQ(a.set_volume(b, 1), DsResult::failed);
     EXPECT_EQ(a.set_volume(b, -10001), DsResult::failed);
     EXPECT_EQ(a.set_pan(b, 10001), DsResult::failed);
@@ -214,8 +204,8 @@ TEST_F(Audio, VolumeAndPanScaleTheLevelAsTheirDecibelsSay) {
 
 TEST_F(Audio, TheSumSaturates) {
     std::vector<std::int16_t> loud(441 * 2, 30000);
-    pl::SoundBuffer b1 = make(format(44100, 2, 16), 441 * 4, loud.data());
-    pl::SoundBuffer b2 = make(format(44100, 2, 16), 441 * 4, loud.data());
+    pl::SoundBuffer b1 = make(pl::pcm_format(44100, 2, 16), 441 * 4, loud.data());
+    pl::SoundBuffer b2 = make(pl::pcm_format(44100, 2, 16), 441 * 4, loud.data());
     hl::audio_clear_capture();
     a.play(b1, false);
     a.play(b2, false);
@@ -239,7 +229,7 @@ TEST_F(Audio, AnUpsampledSineKeepsItsPitchWithImagesBelowMinus35Decibels) {
                 bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
             }
         }
-        pl::SoundBuffer b = make(format(11025, 1, static_cast<std::uint16_t>(bits)),
+        pl::SoundBuffer b = make(pl::pcm_format(11025, 1, static_cast<std::uint16_t>(bits)),
                                  static_cast<std::uint32_t>(bytes.size()), bytes.data());
         hl::audio_clear_capture();
         a.play(b, true);
@@ -261,7 +251,7 @@ TEST_F(Audio, AnUpsampledSineKeepsItsPitchWithImagesBelowMinus35Decibels) {
 }
 
 TEST_F(Audio, SetFrequencyChangesTheRateFromTheCurrentCursor) {
-    pl::WaveFormat f = format(22050, 1, 16);
+    pl::WaveFormat f = pl::pcm_format(22050, 1, 16);
     pl::SoundBuffer b = make(f, 22050 * 2);
     a.play(b, true);
     hl::advance(100);
@@ -271,7 +261,7 @@ TEST_F(Audio, SetFrequencyChangesTheRateFromTheCurrentCursor) {
 }
 
 TEST_F(Audio, CallsFromAnotherThreadAreSafe) {
-    pl::SoundBuffer b = make(format(44100, 2, 16), 4410 * 4);
+    pl::SoundBuffer b = make(pl::pcm_format(44100, 2, 16), 4410 * 4);
     a.play(b, true);
     std::thread t([&] {
         for (int i = 0; i < 2000; ++i) {
@@ -306,8 +296,8 @@ TEST(AudioDevice, FaultsFailTheNamedCallAndTheCapsAreScripted) {
     pl::SoundBuffer p;
     ASSERT_EQ(a.create_buffer(pl::dsb::primary, 0, nullptr, &p), DsResult::ok);
     hl::audio_set_rates({22050});
-    EXPECT_EQ(a.set_format(p, format(44100, 1, 8)), DsResult::failed);
-    EXPECT_EQ(a.set_format(p, format(22050, 1, 8)), DsResult::ok);
+    EXPECT_EQ(a.set_format(p, pl::pcm_format(44100, 1, 8)), DsResult::failed);
+    EXPECT_EQ(a.set_format(p, pl::pcm_format(22050, 1, 8)), DsResult::ok);
     EXPECT_EQ(hl::audio_buffer_count(), 1);
     EXPECT_EQ(a.release_device(), 0);
     EXPECT_EQ(hl::audio_buffer_count(), 0);

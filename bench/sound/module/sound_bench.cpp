@@ -35,16 +35,6 @@ class BenchAudio final : public pl::MixerAudio {
     void device_run(bool) override {}
 };
 
-pl::WaveFormat fmt(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
-    pl::WaveFormat f;
-    f.rate = rate;
-    f.channels = channels;
-    f.bits = bits;
-    f.block_align = static_cast<std::uint16_t>(channels * bits / 8);
-    f.avg_bytes = rate * f.block_align;
-    return f;
-}
-
 pl::SoundBuffer buffer(BenchAudio &a, const pl::WaveFormat &f, std::uint32_t frames, std::int32_t volume,
                        std::int32_t pan) {
     pl::SoundBuffer b;
@@ -79,7 +69,7 @@ void BM_MemcpyOneSecond(benchmark::State &state) {
 void BM_MixStreamAlone(benchmark::State &state) {
     BenchAudio a;
     a.create_device();
-    buffer(a, fmt(44100, 2, 16), kSecond, 0, 0);
+    buffer(a, pl::pcm_format(44100, 2, 16), kSecond, 0, 0);
     std::vector<std::int16_t> out(kSecond * 2);
     for (auto _ : state) {
         a.mix(out.data(), kSecond);
@@ -91,15 +81,15 @@ void BM_MixStreamAlone(benchmark::State &state) {
 void BM_MixStreamAndEightEffects(benchmark::State &state) {
     BenchAudio a;
     a.create_device();
-    buffer(a, fmt(44100, 2, 16), kSecond, 0, 0);
-    buffer(a, fmt(11025, 1, 8), 5000, -249, 602);
-    buffer(a, fmt(22050, 1, 16), 9000, -863, -602);
-    buffer(a, fmt(44100, 1, 16), 20000, -500, 2000);
-    buffer(a, fmt(22050, 2, 8), 7000, -1000, 0);
-    buffer(a, fmt(11025, 2, 16), 4000, 0, -10000);
-    buffer(a, fmt(44100, 2, 16), 30000, -300, 10000);
-    buffer(a, fmt(8000, 1, 8), 3000, -2000, -300);
-    buffer(a, fmt(48000, 2, 16), 12000, -100, 100);
+    buffer(a, pl::pcm_format(44100, 2, 16), kSecond, 0, 0);
+    buffer(a, pl::pcm_format(11025, 1, 8), 5000, -249, 602);
+    buffer(a, pl::pcm_format(22050, 1, 16), 9000, -863, -602);
+    buffer(a, pl::pcm_format(44100, 1, 16), 20000, -500, 2000);
+    buffer(a, pl::pcm_format(22050, 2, 8), 7000, -1000, 0);
+    buffer(a, pl::pcm_format(11025, 2, 16), 4000, 0, -10000);
+    buffer(a, pl::pcm_format(44100, 2, 16), 30000, -300, 10000);
+    buffer(a, pl::pcm_format(8000, 1, 8), 3000, -2000, -300);
+    buffer(a, pl::pcm_format(48000, 2, 16), 12000, -100, 100);
     std::vector<std::int16_t> out(kSecond * 2);
     for (auto _ : state) {
         a.mix(out.data(), kSecond);
