@@ -204,6 +204,23 @@ TEST_F(SndMusic, AfterASpellAboveNineTenthsTheSongGoesOnWhereRenderingStopped) {
     EXPECT_EQ(snt::first_difference(cap, want, b, a), SIZE_MAX);
 }
 
+TEST_F(SndMusic, ALostStreamIsRestoredAndARefillInsideALockedOperationWaits) {
+    std::vector<std::int16_t> want = snt::straight_render(snt::varied_song(), 4);
+    ASSERT_EQ(init(), 1);
+    int id = zr_snd_music_load("SONG.S3M");
+    play_fresh(id);
+    snt::SndTest::refill_for(500, id);
+    hl::fail("ds.lock_lost");  // the next copy finds the buffer lost: restored, copied again
+    snt::SndTest::refill_for(500, id);
+    {
+        SndLock held;  // a timer that fires inside a window-thread operation
+        hl::advance(10);
+        EXPECT_EQ(zr_snd_music_update(id), 0);
+    }
+    snt::SndTest::refill_for(2000, id);
+    EXPECT_EQ(snt::first_difference(hl::audio_capture(), want), SIZE_MAX);
+}
+
 TEST_F(SndMusic, NamesAreDispatchedByTheirExtension) {
     ASSERT_EQ(init(), 1);
     zt::write_file("song.s3m", std::string(writers::s3m_write(snt::varied_song()).size(), 'x'));
