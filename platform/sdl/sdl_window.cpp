@@ -68,7 +68,7 @@ class SdlWindow final : public WindowService {
             SDL_DestroyWindow(sw);
             return Wnd{};
         }
-        std::uint32_t hnd = handle_add(model_.wnds);
+        std::uint32_t hnd = model_.add_window();
         WndRec *rec = handle_find(model_.wnds, hnd);
         if (!rec) {
             SDL_DestroyRenderer(r);
@@ -96,12 +96,11 @@ class SdlWindow final : public WindowService {
         if (w->picture) SDL_DestroyTexture(w->picture);
         if (w->renderer) SDL_DestroyRenderer(w->renderer);
         if (w->window) SDL_DestroyWindow(w->window);
-        w->alive = false;
         w->window = nullptr;
         w->renderer = nullptr;
         w->picture = nullptr;
         menu_table().destroy(w->menu);  // a window's menu goes with it
-        model_.drop_messages(wnd);
+        model_.forget_window(wnd);
     }
     bool is_window(Wnd wnd) override { return handle_find(model_.wnds, wnd.v) != nullptr; }
 
