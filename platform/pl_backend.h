@@ -37,6 +37,7 @@ class SystemService {
 class WindowService;  // platform/pl_window.h
 class VideoService;   // platform/pl_video.h
 class TimerService;   // platform/pl_timer.h
+class GlService;      // platform/pl_gl.h
 
 // Members left empty get the headless services.
 struct Backend {
@@ -44,6 +45,7 @@ struct Backend {
     WindowService *window = nullptr;
     VideoService *video = nullptr;
     TimerService *timer = nullptr;
+    GlService *gl = nullptr;
     // later: InputService *input; AudioService *audio;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
+#include "platform/headless/hl_gl.h"
 #include "platform/video_memory.h"
 
 namespace {
@@ -86,6 +87,7 @@ void window_reset();  // hl_window.cpp
 void timer_reset();   // hl_timer.cpp
 
 void display_reset() {
+    gl_reset();
     window_reset();
     timer_reset();
     service().reset_model();
