@@ -16,13 +16,15 @@ void zr_dsp_load_menu(ZR_DSP_APP *app) {
     pl::WindowService &w = pl::win();
     pl::Menu menu = w.create_menu();
     if (!menu.v) return;
-    if (g_dsp.kept_menu.v) {
+    // Under OpenGL the kept menu may be the attached one; it is then replaced as attached.
+    if (g_dsp.kept_menu.v && g_dsp.kept_menu.v != w.get_menu(g_zr_dsp_window).v) {
         w.destroy_menu(g_dsp.kept_menu);
         g_dsp.kept_menu = menu;
     } else {
         pl::Menu old = w.get_menu(g_zr_dsp_window);
         w.set_menu(g_zr_dsp_window, menu);
         if (old.v) w.destroy_menu(old);
+        if (old.v && g_dsp.kept_menu.v == old.v) g_dsp.kept_menu = pl::Menu{};
     }
     g_dsp.low_entry = g_dsp.high_entry = -1;
     g_dsp.size_items = 0;
@@ -49,6 +51,11 @@ void zr_dsp_load_menu(ZR_DSP_APP *app) {
     g_dsp.language_items = list && list->multi_languages && list->count != 1 ? list->count : 0;
     zr_dsp_update_menu();
     if (app->menu_hook && g_dsp.opened) app->menu_hook();
+    if (dsp_gl()) {
+        pl::Menu attached = w.get_menu(g_zr_dsp_window);
+        if (attached.v) g_dsp.kept_menu = attached;
+        if (g_dsp.fullscreen) w.set_menu(g_zr_dsp_window, pl::Menu{});
+    }
 }
 
 void zr_dsp_update_menu() {
