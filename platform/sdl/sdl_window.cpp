@@ -507,11 +507,22 @@ void sdl_set_fullscreen(Wnd w, bool fullscreen) {
     service().set_fullscreen(w, fullscreen);
 }
 
+void sdl_drop_renderer(Wnd w) {
+    auto *r = service().rec(w);
+    if (!r || !r->renderer) return;
+    sdl_video_renderer_gone(w);
+    if (r->picture) SDL_DestroyTexture(r->picture);
+    SDL_DestroyRenderer(r->renderer);
+    r->picture = nullptr;
+    r->renderer = nullptr;
+}
+
 void install_sdl_display() {
     Backend *b = backend();
     b->window = sdl_window_service();
     b->video = sdl_video_service();
     b->timer = thread_timer_service();
+    b->gl = sdl_gl_service();
 }
 
 }  // namespace pl
