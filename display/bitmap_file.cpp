@@ -66,44 +66,29 @@ int zr_bit_load_at(const char *file, int line, ZR_BITMAP *bitmap, const char *na
 
 namespace {
 
-// The OpenGL frame under the bitmap's place on the window, as a 24-bit TGA file, bottom row first.
-// A read-back without memory or a failed write leaves no file.
-int save_frame(const ZR_BITMAP *bitmap, const char *name, int x, int y, int w, int h) {
-    const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) & ~static_cast<std::size_t>(3);
-    auto *line = static_cast<uint8_t *>(zr_mem_malloc(row));
-    if (!line) return 0;
-    std::FILE *file = pl::fopen(name, "wb");
-    if (!file) {
-        zr_mem_free(line);
-        return 0;
+// The OpenGL frame under the bitmap's place on the window, as a 24-bit TGA file, bottom row first;
+// false when a row could not be read back (no memory) or written.
+bool write_frame(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, int w, int h) {
+    const std::size_t bytes = static_cast<std::size_t>(w) * 3;
+    auto *line = static_cast<uint8_t *>(zr_mem_malloc((bytes + 3) & ~static_cast<std::size_t>(3)));
+    if (!line || !zr_bit_write_tga_header(file, w, h, 24)) {
+        if (line) zr_mem_free(line);
+        return false;
     }
-    uint8_t header[18] = {};
-    header[2] = 2;
-    header[12] = static_cast<uint8_t>(w);
-    header[13] = static_cast<uint8_t>(w >> 8);
-    header[14] = static_cast<uint8_t>(h);
-    header[15] = static_cast<uint8_t>(h >> 8);
-    header[16] = 24;
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
     pl::GlService &gl = pl::opengl();
     gl.finish();
     gl.pixel_storei(pl::gl::pack_alignment, 4);
     gl.pixel_storei(pl::gl::pack_row_length, 0);
     gl.pixel_storei(pl::gl::pack_skip_rows, 0);
     gl.pixel_storei(pl::gl::pack_skip_pixels, 0);
+    bool ok = true;
     for (int r = 0; ok && r < h; r++) {
         gl.read_pixels(bitmap->x + x, bitmap->y + y + r, w, 1, pl::gl::rgb, pl::gl::unsigned_byte, line);
         for (int i = 0; i < w; i++) std::swap(line[3 * i], line[3 * i + 2]);
-        ok = std::fwrite(line, 1, static_cast<std::size_t>(w) * 3, file) == static_cast<std::size_t>(w) * 3;
+        ok = std::fwrite(line, 1, bytes, file) == bytes;
     }
     zr_mem_free(line);
-    if (std::ferror(file)) ok = false;
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) {
-        pl::remove(name);
-        return 0;
-    }
-    return 1;
+    return ok;
 }
 
 }  // namespace
@@ -131,13 +116,13 @@ int zr_bit_save(const ZR_BITMAP *bitmap, const char *name, const ZR_BIT_RECT *re
     // A rectangle that lies on the right or bottom edge leaves nothing to write.
     if (w <= 0 || h <= 0) return 0;
     const int bpp = bitmap->bpp;
-    if (g_zr_dsp_state.opengl && !(options & ZR_BIT_SAVE_SOFTWARE))
-        return save_frame(bitmap, name, x, y, w, h);
-    if (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
+    const bool frame = g_zr_dsp_state.opengl && !(options & ZR_BIT_SAVE_SOFTWARE);
+    if (!frame && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
     std::FILE *file = pl::fopen(name, "wb");
     if (!file) return 0;
-    bool ok = (bpp == 4 || bpp == 8) ? zr_bit_write_pcx(file, bitmap, x, y, w, h)
-                                     : zr_bit_write_tga(file, bitmap, x, y, w, h);
+    bool ok = frame                    ? write_frame(file, bitmap, x, y, w, h)
+              : (bpp == 4 || bpp == 8) ? zr_bit_write_pcx(file, bitmap, x, y, w, h)
+                                       : zr_bit_write_tga(file, bitmap, x, y, w, h);
     if (std::ferror(file)) ok = false;
     if (std::fclose(file) != 0) ok = false;
     if (!ok) {

@@ -1,128 +1,24 @@
 // Bitmaps drawn into the OpenGL frame: the source, converted to 32 bits once, becomes one textured
 // quad in the frame's normalised coordinates, optionally blended by the translucency level or at
 // half strength, and the transparent copy leaves out texels of alpha 0.
+#include "display/bitmap_clip.h"
 #include "display/zr_dsp_state.h"
 #include "display/zr_gl.h"
 #include "platform/pl_gl.h"
 
 namespace {
 
-struct Work {
-    int x, y, w, h;
-};
-
-Work working(const ZR_BIT_RECT *rect, const ZR_BITMAP *bitmap) {
-    if (rect) return {rect->x, rect->y, rect->w, rect->h};
-    return {0, 0, bitmap->width, bitmap->height};
-}
+using Work = ZR_BIT_WORK;
 
 // The descriptor handed to the texture upload, refilled on each draw.
 ZR_GL_TEXTURE g_descriptor;
 
-void straight(const ZR_BITMAP *dst, Work &D, Work &S, uint8_t flags) {
-    if (flags & ZR_BIT_CENTER) {
-        if (S.w > D.w)
-            S.x += (S.w - D.w) >> 1;
-        else
-            D.x += (D.w - S.w) >> 1;
-        if (S.h > D.h)
-            S.y += (S.h - D.h) >> 1;
-        else
-            D.y += (D.h - S.h) >> 1;
-    }
-    if (D.x + D.w > dst->width) D.w = dst->width - D.x;
-    if (D.y + D.h > dst->height) D.h = dst->height - D.y;
-    if (D.x < 0) {
-        S.x -= D.x;
-        S.w += D.x;
-        D.w += D.x;
-        D.x = 0;
-    }
-    if (D.y < 0) {
-        S.y -= D.y;
-        S.h += D.y;
-        D.h += D.y;
-        D.y = 0;
-    }
-    // One source pixel to one frame pixel: the quad and the texture take the smaller of the two.
-    S.w = D.w = S.w < D.w ? S.w : D.w;
-    S.h = D.h = S.h < D.h ? S.h : D.h;
-}
-
-void doubled(const ZR_BITMAP *dst, Work &D, Work &S, uint8_t flags) {
-    if (D.x + D.w > dst->width) D.w = dst->width - D.x;
-    if (D.y + D.h > dst->height) D.h = dst->height - D.y;
-    if (D.x < 0) {
-        int d = (-D.x) >> 1;
-        S.x += d;
-        S.w -= d;
-        D.w += D.x;
-        D.x = 0;
-    }
-    if (D.y < 0) {
-        int d = (-D.y) >> 1;
-        S.y += d;
-        S.h -= d;
-        D.h += D.y;
-        D.y = 0;
-    }
-    if (flags & ZR_BIT_CENTER) {
-        if (2 * S.w > D.w)
-            S.x += (S.w - (D.w >> 1)) >> 1;
-        else
-            D.x += (D.w - 2 * S.w) >> 1;
-        if (2 * S.h > D.h)
-            S.y += (S.h - (D.h >> 1)) >> 1;
-        else
-            D.y += (D.h - 2 * S.h) >> 1;
-    }
-    // Each source pixel covers 2 x 2 frame pixels: the quad is twice the part of the source shown.
-    if (S.w > (D.w >> 1)) S.w = D.w >> 1;
-    if (S.h > (D.h >> 1)) S.h = D.h >> 1;
-    D.w = 2 * S.w;
-    D.h = 2 * S.h;
-}
-
-// Clipping that keeps the scale; returns the source columns that the right edge cut off.
-int scaled(const ZR_BITMAP *dst, Work &D, Work &S) {
-    const int dw = dst->width, dh = dst->height;
-    int cut = 0;
-    if (D.x + D.w > dw) {
-        int n = static_cast<int>(static_cast<int64_t>(S.w) * (dw - D.x) / D.w);
-        cut = S.w - n;
-        S.w = n;
-        D.w = dw - D.x;
-    }
-    if (D.y + D.h > dh) {
-        S.h = static_cast<int>(static_cast<int64_t>(S.h) * (dh - D.y) / D.h);
-        D.h = dh - D.y;
-    }
-    if (D.x < 0) {
-        int v = D.x + D.w;
-        int n = static_cast<int>(static_cast<int64_t>(S.w) * v / D.w);
-        S.x += S.w - n;
-        S.w = n;
-        D.w = v;
-        D.x = 0;
-    }
-    if (D.y < 0) {
-        int v = D.y + D.h;
-        int n = static_cast<int>(static_cast<int64_t>(S.h) * v / D.h);
-        S.y += S.h - n;
-        S.h = n;
-        D.h = v;
-        D.y = 0;
-    }
-    return cut;
-}
-
 void copy_gl(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, const ZR_BIT_RECT *src_rect,
              uint8_t flags, bool transparent) {
     if (!dst || !src) return;
-    Work S = working(src_rect, src);
-    Work D = working(dst_rect, dst);
-    if (D.w <= 0 || D.h <= 0 || D.x >= dst->width || D.x + D.w <= 0 || D.y >= dst->height || D.y + D.h <= 0)
-        return;
+    if (zr_bit_rejected(dst, dst_rect)) return;
+    Work S = zr_bit_working(src_rect, src);
+    Work D = zr_bit_working(dst_rect, dst);
     // A frame of width or height 1 has no half to map by, and a source without pixels no texture
     // coordinates: nothing is drawn (and nothing converted).
     const int hw = dst->width / 2, hh = dst->height / 2;
@@ -148,13 +44,21 @@ void copy_gl(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, const 
 
     double sw_extent = -1;
     if (flags & ZR_BIT_STRETCH) {
-        int cut = scaled(dst, D, S);
+        int cut = zr_bit_clip_scaled(dst, D, S);
         if (flags & ZR_BIT_KEEP_ASPECT)
             sw_extent = static_cast<double>(S.h) / src->height - static_cast<double>(cut) / src->width;
     } else if (flags & ZR_BIT_DOUBLE) {
-        doubled(dst, D, S, flags);
+        // Each source pixel covers 2 x 2 frame pixels: the quad is twice the part of the source shown.
+        zr_bit_clip_doubled(dst, D, S, flags);
+        if (S.w > (D.w >> 1)) S.w = D.w >> 1;
+        if (S.h > (D.h >> 1)) S.h = D.h >> 1;
+        D.w = 2 * S.w;
+        D.h = 2 * S.h;
     } else {
-        straight(dst, D, S, flags);
+        // One source pixel to one frame pixel: the quad and the texture take the smaller of the two.
+        zr_bit_clip_straight(dst, D, S, flags);
+        S.w = D.w = S.w < D.w ? S.w : D.w;
+        S.h = D.h = S.h < D.h ? S.h : D.h;
     }
 
     if (D.w <= 0 || D.h <= 0 || S.w <= 0 || S.h <= 0) return;
