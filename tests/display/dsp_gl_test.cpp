@@ -232,6 +232,29 @@ TEST_F(GlDsp, SoftwareOpenGLTogglesDetachingTheMenuAndFinishingFirst) {
     EXPECT_FALSE(pl::file_exists("Warning.txt"));
 }
 
+TEST_F(GlDsp, SoftwareOpenGLLooksFor16BitModesAndTheViewportFollowsTheScreen) {
+    hl::gl_set_strings("Microsoft", "GDI Generic");
+    ASSERT_TRUE(start());
+    // The low-resolution fullscreen takes the 16-bit mode of its size under OpenGL.
+    EXPECT_EQ(zr_dsp_lowres_fullscreen(), 1);
+    EXPECT_EQ(cur().width, 320);
+    EXPECT_EQ(cur().bpp, 16);
+    EXPECT_EQ(g_dsp.colors_256, 1);
+    EXPECT_EQ(hl::gl_display_changes().back().settings.bits_per_pel, 16);
+    EXPECT_EQ(zr_dsp_toggle_fullscreen(), 1);
+    // A resized virtual screen moves the viewport with it.
+    hl::gl_clear_calls();
+    pl::Rect r = pl::win().window_rect(g_zr_dsp_window);
+    zr_dsp_set_window_rect(r.left, r.top, 400, 300, nullptr);
+    ASSERT_EQ(vs().width, 400);
+    auto v = hl::gl_calls_named("glViewport");
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v.back().args, (std::vector<double>{0, 0, 400, 300}));
+    // The redraw has nothing to rebuild: no surface exists.
+    EXPECT_EQ(zr_dsp_redraw(), 1);
+    EXPECT_EQ(hl::frame_count(), 0);
+}
+
 TEST_F(GlDsp, TheCloseWritesTheRendererString) {
     hl::gl_set_strings("Vendor", "Rage 128 Pro");
     ASSERT_TRUE(start());
