@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display/dsp_core.h"
-#include "display/zr_gl.h"
+#include "display/picture/zr_gl.h"
 #include "foundation/zr_mem.h"
 #include "foundation/zr_sink.h"
 #include "platform/pl_gl.h"

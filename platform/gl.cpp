@@ -5,7 +5,8 @@ namespace pl {
 
 GlService &opengl() {
     Backend *b = backend();
-    return b->gl ? *b->gl : *headless_gl_service();
+    if (!b->gl) missing_service("gl");
+    return *b->gl;
 }
 
 }  // namespace pl

@@ -81,7 +81,7 @@ class GlService {
                               std::uint32_t type, const void *pixels) = 0;
 };
 
-// The installed back end's OpenGL service (the headless one when a back end has none).
+// The installed back end's OpenGL service.
 GlService &opengl();
 GlService *headless_gl_service();
 

@@ -7,11 +7,10 @@
 
 #include <vector>
 
-#include "display/zr_dsp_state.h"
-#include "display/zr_gl.h"
+#include "display/picture/zr_dsp_state.h"
+#include "display/picture/zr_gl.h"
 #include "platform/pl_gl.h"
 #include "platform/pl_sdl.h"
-#include "platform/pl_sdl_display.h"
 #include "platform/pl_window.h"
 
 namespace {
@@ -43,7 +42,6 @@ bool open_context() {
     if (state) return state > 0;
     state = -1;
     pl::install_sdl();
-    pl::install_sdl_display();
     if (!pl::dx_probe("ddraw.create")) return false;
     pl::ClassDesc cls;
     cls.name = "ZRVANTO-GL-BENCH";

@@ -13,6 +13,10 @@
 #include "platform/headless/hl.h"
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
+#include "platform/pl_gl.h"
+#include "platform/pl_timer.h"
+#include "platform/pl_video.h"
+#include "platform/pl_window.h"
 
 namespace hl {
 
@@ -197,7 +201,8 @@ void install() {
 namespace pl {
 Backend *headless_backend() {
     static hl::HeadlessSystem system;
-    static Backend backend{&system};
+    static Backend backend{&system, headless_window_service(), headless_video_service(),
+                           headless_timer_service(), headless_gl_service()};
     return &backend;
 }
 }  // namespace pl

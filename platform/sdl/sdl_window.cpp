@@ -517,12 +517,4 @@ void sdl_drop_renderer(Wnd w) {
     r->renderer = nullptr;
 }
 
-void install_sdl_display() {
-    Backend *b = backend();
-    b->window = sdl_window_service();
-    b->video = sdl_video_service();
-    b->timer = thread_timer_service();
-    b->gl = sdl_gl_service();
-}
-
 }  // namespace pl

@@ -4,7 +4,7 @@
 // display refuses under hardware OpenGL, the Renderer key, and screenshots read back from the frame.
 #include <cstring>
 
-#include "display/zr_gl.h"
+#include "display/picture/zr_gl.h"
 #include "platform/headless/hl_gl.h"
 #include "platform/pl_gl.h"
 #include "tests/display/dsp_support.h"

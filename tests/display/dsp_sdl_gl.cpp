@@ -7,13 +7,12 @@
 
 #include <vector>
 
+#include "display/picture/zr_dsp_state.h"
+#include "display/picture/zr_gl.h"
 #include "display/zr_dsp.h"
-#include "display/zr_dsp_state.h"
-#include "display/zr_gl.h"
 #include "foundation/zr_io.h"
 #include "platform/pl_gl.h"
 #include "platform/pl_sdl.h"
-#include "platform/pl_sdl_display.h"
 
 namespace {
 
@@ -64,7 +63,6 @@ std::vector<uint8_t> rgb_of(const ZR_BITMAP &b) {
 
 TEST(DspSdlGl, DrawnBitmapsReadBackAsTheSoftwareCopies) {
     pl::install_sdl();
-    pl::install_sdl_display();
     if (!pl::dx_probe("ddraw.create")) GTEST_SKIP() << "no display";
     static char ini[] = "dsp_sdl_gl.ini";
     static ZR_FILE_CONFIG files{0, nullptr, ini};
