@@ -12,25 +12,11 @@
 #include "platform/pl_gl.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_window.h"
+#include "tests/display/gl_hooks.h"
 
 namespace {
 
 constexpr int kFrameW = 1280, kFrameH = 800, kPicW = 320, kPicH = 200;
-
-uint32_t alloc_texture() {
-    uint32_t name = 0;
-    pl::opengl().gen_textures(1, &name);
-    return name;
-}
-
-void upload_texture(uint32_t name, const ZR_GL_TEXTURE *t) {
-    pl::GlService &gl = pl::opengl();
-    gl.bind_texture(pl::gl::texture_2d, name);
-    gl.tex_parameteri(pl::gl::texture_2d, pl::gl::texture_min_filter, pl::gl::nearest);
-    gl.tex_parameteri(pl::gl::texture_2d, pl::gl::texture_mag_filter, pl::gl::nearest);
-    gl.tex_image_2d(pl::gl::texture_2d, 0, pl::gl::rgba, t->width, t->height, 0, pl::gl::rgba,
-                    pl::gl::unsigned_byte, t->pixels);
-}
 
 pl::LResult proc(pl::Wnd w, std::uint32_t m, pl::WParam wp, pl::LParam lp) {
     return pl::win().def_window_proc(w, m, wp, lp);
@@ -54,7 +40,7 @@ bool open_context() {
     pl::win().show_window(w, pl::sw::show);
     if (!pl::opengl().create_context(w)) return false;
     pl::opengl().viewport(0, 0, kFrameW, kFrameH);
-    g_zr_dsp_state.gl_hooks = ZR_GL_HOOKS{nullptr, alloc_texture, upload_texture};
+    g_zr_dsp_state.gl_hooks = ZR_GL_HOOKS{nullptr, gl_hooks::alloc_texture, gl_hooks::upload_texture};
     g_zr_dsp_state.texture_upload = 1;
     state = 1;
     return true;

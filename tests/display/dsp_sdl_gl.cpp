@@ -13,34 +13,16 @@
 #include "foundation/zr_io.h"
 #include "platform/pl_gl.h"
 #include "platform/pl_sdl.h"
+#include "tests/display/dsp_sdl_support.h"
+#include "tests/display/gl_hooks.h"
 
 namespace {
 
-ZR_WINDOW_SIZE g_sizes[] = {{320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {0, 0, 0}};
-
-// The tests' hooks: the context on the main window, one GL texture per bitmap, nearest texels.
+// The tests' context hook: the context on the main window.
 bool g_context = false;
 void make_context(pl::Wnd w, int create) {
     if (create) g_context = pl::opengl().create_context(w);
 }
-uint32_t alloc_texture() {
-    uint32_t name = 0;
-    pl::opengl().gen_textures(1, &name);
-    return name;
-}
-void upload_texture(uint32_t name, const ZR_GL_TEXTURE *t) {
-    pl::GlService &gl = pl::opengl();
-    gl.bind_texture(pl::gl::texture_2d, name);
-    gl.tex_parameteri(pl::gl::texture_2d, pl::gl::texture_min_filter, pl::gl::nearest);
-    gl.tex_parameteri(pl::gl::texture_2d, pl::gl::texture_mag_filter, pl::gl::nearest);
-    gl.pixel_storei(pl::gl::unpack_alignment, 1);
-    gl.tex_image_2d(pl::gl::texture_2d, 0, pl::gl::rgba, t->width, t->height, 0, pl::gl::rgba,
-                    pl::gl::unsigned_byte, t->pixels);
-}
-void release_texture(uint32_t name) {
-    pl::opengl().delete_textures(1, &name);
-}
-
 // The frame's w x h pixels as red, green, blue, top row first like a bitmap.
 std::vector<uint8_t> read_frame(int w, int h) {
     std::vector<uint8_t> rows(static_cast<std::size_t>(w) * h * 4), out(static_cast<std::size_t>(w) * h * 3);
@@ -68,23 +50,11 @@ TEST(DspSdlGl, DrawnBitmapsReadBackAsTheSoftwareCopies) {
     static ZR_FILE_CONFIG files{0, nullptr, ini};
     pl::remove(ini);
     zr_io_init(&files);
-    int32_t active = 0, ready = 0, full = 0, low = 0, high = 0;
-    ZR_DSP_APP app{};
-    app.class_name = "ZRVANTO-GL";
-    app.title = "gl";
-    app.window_sizes = g_sizes;
-    app.x = app.y = -1;
-    app.design_width = app.min_width = 320;
-    app.design_height = app.min_height = 200;
-    app.out_active = &active;
-    app.out_ready = &ready;
-    app.out_fullscreen = &full;
-    app.out_lowres = &low;
-    app.out_hires = &high;
-    app.show_command = pl::sw::show;
+    dsp_sdl::App shell("ZRVANTO-GL", "gl");
+    ZR_DSP_APP &app = shell.app;
     ASSERT_EQ(zr_dsp_init(&app), 1);
-    g_zr_dsp_state.gl_hooks = ZR_GL_HOOKS{make_context, alloc_texture, upload_texture};
-    g_zr_dsp_state.texture_release = release_texture;
+    g_zr_dsp_state.gl_hooks = ZR_GL_HOOKS{make_context, gl_hooks::alloc_texture, gl_hooks::upload_texture};
+    g_zr_dsp_state.texture_release = gl_hooks::release_texture;
     g_zr_dsp_state.texture_upload = 1;
     ZR_VIDEO_MODE mode{};
     ZR_BITMAP screen{};

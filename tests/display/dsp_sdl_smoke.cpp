@@ -9,10 +9,9 @@
 #include "foundation/zr_io.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
+#include "tests/display/dsp_sdl_support.h"
 
 namespace {
-
-ZR_WINDOW_SIZE g_sizes[] = {{320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {0, 0, 0}};
 
 // Lets the window system catch up: messages are handled for a few rounds, 10 ms apart.
 void pump(int rounds) {
@@ -45,20 +44,8 @@ TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
     static ZR_FILE_CONFIG files{0, nullptr, ini};
     pl::remove(ini);
     zr_io_init(&files);
-    int32_t active = 0, ready = 0, full = 0, low = 0, high = 0;
-    ZR_DSP_APP app{};
-    app.class_name = "ZRVANTO-SMOKE";
-    app.title = "smoke";
-    app.window_sizes = g_sizes;
-    app.x = app.y = -1;
-    app.design_width = app.min_width = 320;
-    app.design_height = app.min_height = 200;
-    app.out_active = &active;
-    app.out_ready = &ready;
-    app.out_fullscreen = &full;
-    app.out_lowres = &low;
-    app.out_hires = &high;
-    app.show_command = pl::sw::show;
+    dsp_sdl::App shell("ZRVANTO-SMOKE", "smoke");
+    ZR_DSP_APP &app = shell.app;
     ASSERT_EQ(zr_dsp_init(&app), 1);
     // The display holds the instance lock now: a second start is told that one runs and asks it
     // to come forward.
@@ -96,7 +83,7 @@ TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
 
     EXPECT_EQ(zr_dsp_toggle_fullscreen(), 0);
     pump(5);
-    EXPECT_EQ(full, 1);
+    EXPECT_EQ(shell.full, 1);
     ZR_BITMAP *vs = zr_dsp_virtual_screen();
     for (int i = 0; i < vs->width * vs->height; i++) vs->pixels[i] = 7;
     // Scaled to the screen; without a window manager the X window keeps its size, so only part of
@@ -105,7 +92,7 @@ TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
     EXPECT_GT(matching, 320L * 200);
     EXPECT_EQ(zr_dsp_toggle_fullscreen(), 1);
     pump(5);
-    EXPECT_EQ(full, 0);
+    EXPECT_EQ(shell.full, 0);
 
     zr_dsp_shutdown();
     pl::win().destroy_window(g_zr_dsp_window);
