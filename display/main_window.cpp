@@ -314,8 +314,9 @@ void dsp_detach_menu_and_caption() {
     if (!w.v) return;
     pl::win().set_style(w, pl::win().style(w) & ~pl::ws::caption);
     pl::Menu menu = pl::win().get_menu(w);
-    if (!menu.v) return;
-    if (!g_dsp.kept_menu.v) g_dsp.kept_menu = menu;
+    // A window showing another menu than the kept one keeps it (it would be lost otherwise).
+    if (!menu.v || (g_dsp.kept_menu.v && g_dsp.kept_menu.v != menu.v)) return;
+    g_dsp.kept_menu = menu;
     pl::win().set_menu(w, pl::Menu{});
 }
 
