@@ -9,8 +9,6 @@
 #include "foundation/zr_sink.h"
 #include "platform/pl_gl.h"
 
-void dsp_loading_settings(bool on);  // main_window.cpp
-
 namespace {
 
 const char kSection[] = "Display";

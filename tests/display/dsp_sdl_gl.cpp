@@ -13,7 +13,6 @@
 #include "foundation/zr_io.h"
 #include "platform/pl_gl.h"
 #include "platform/pl_sdl.h"
-#include "tests/display/dsp_sdl_support.h"
 #include "tests/display/gl_hooks.h"
 
 namespace {
@@ -50,19 +49,17 @@ TEST(DspSdlGl, DrawnBitmapsReadBackAsTheSoftwareCopies) {
     static ZR_FILE_CONFIG files{0, nullptr, ini};
     pl::remove(ini);
     zr_io_init(&files);
-    dsp_sdl::App shell("ZRVANTO-GL", "gl");
-    ZR_DSP_APP &app = shell.app;
+    ZR_DSP_PROGRAM program{};
+    ZR_DSP_APP app{};
+    ZR_DSP_PARAMS params{};
+    zr_dsp_program_fill(&program, &app, &params);
+    app.class_name = "ZRVANTO-GL";
+    app.title = "gl";
     ASSERT_EQ(zr_dsp_init(&app), 1);
     g_zr_dsp_state.gl_hooks = ZR_GL_HOOKS{make_context, gl_hooks::alloc_texture, gl_hooks::upload_texture};
     g_zr_dsp_state.texture_release = gl_hooks::release_texture;
     g_zr_dsp_state.texture_upload = 1;
-    ZR_VIDEO_MODE mode{};
-    ZR_BITMAP screen{};
-    ZR_DSP_PARAMS params{};
-    params.mode_info = &mode;
-    params.screen = &screen;
     params.renderer_3d = 1;
-    params.depth = 8;
     ASSERT_EQ(zr_dsp_open(&params), 1);
     zr_dsp_splashoff();
     if (!g_context) {
@@ -74,7 +71,7 @@ TEST(DspSdlGl, DrawnBitmapsReadBackAsTheSoftwareCopies) {
     ASSERT_NE(renderer, nullptr);
     // Mesa's renderers are not "Generic": they count as hardware.
     EXPECT_EQ(g_zr_dsp_state.opengl_hardware, 1) << renderer;
-    EXPECT_EQ(mode.flags & ZR_MODE_3D, ZR_MODE_3D);
+    EXPECT_EQ(program.mode.flags & ZR_MODE_3D, ZR_MODE_3D);
 
     ZR_BITMAP *vs = zr_dsp_virtual_screen();
     const int w = vs->width, h = vs->height;

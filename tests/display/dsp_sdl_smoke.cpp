@@ -9,7 +9,6 @@
 #include "foundation/zr_io.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
-#include "tests/display/dsp_sdl_support.h"
 
 namespace {
 
@@ -44,18 +43,18 @@ TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
     static ZR_FILE_CONFIG files{0, nullptr, ini};
     pl::remove(ini);
     zr_io_init(&files);
-    dsp_sdl::App shell("ZRVANTO-SMOKE", "smoke");
-    ZR_DSP_APP &app = shell.app;
+    ZR_DSP_PROGRAM program{};
+    ZR_DSP_APP app{};
+    ZR_DSP_PARAMS params{};
+    zr_dsp_program_fill(&program, &app, &params);
+    const int32_t &full = program.fullscreen;
+    app.class_name = "ZRVANTO-SMOKE";
+    app.title = "smoke";
     ASSERT_EQ(zr_dsp_init(&app), 1);
     // The display holds the instance lock now: a second start is told that one runs and asks it
     // to come forward.
     EXPECT_TRUE(pl::win().other_instance_raise(app.class_name));
-    ZR_VIDEO_MODE mode{};
-    ZR_BITMAP screen{};
-    ZR_DSP_PARAMS params{};
-    params.mode_info = &mode;
-    params.screen = &screen;
-    params.depth = 8;
+    ZR_BITMAP &screen = program.screen;
     ASSERT_EQ(zr_dsp_open(&params), 1);
     zr_dsp_splashoff();
     pump(5);
@@ -83,7 +82,7 @@ TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
 
     EXPECT_EQ(zr_dsp_toggle_fullscreen(), 0);
     pump(5);
-    EXPECT_EQ(shell.full, 1);
+    EXPECT_EQ(full, 1);
     ZR_BITMAP *vs = zr_dsp_virtual_screen();
     for (int i = 0; i < vs->width * vs->height; i++) vs->pixels[i] = 7;
     // Scaled to the screen; without a window manager the X window keeps its size, so only part of
@@ -92,7 +91,7 @@ TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
     EXPECT_GT(matching, 320L * 200);
     EXPECT_EQ(zr_dsp_toggle_fullscreen(), 1);
     pump(5);
-    EXPECT_EQ(shell.full, 0);
+    EXPECT_EQ(full, 0);
 
     zr_dsp_shutdown();
     pl::win().destroy_window(g_zr_dsp_window);
