@@ -414,3 +414,72 @@ int Load_Credits(const char *file);
 void free_credits();
 void load_preferences();
 void save_preferences();
+
+// ---------------------------------------------------------------------------------------------
+// Front end: menus, name entry, attract flow
+
+enum : int {
+    MENU_MAIN = 0,
+    MENU_QUIT = 1,
+    MENU_HISCORES = 2,
+    MENU_END_GAME = 3,
+    MENU_OPTIONS = 4,
+    MENU_SOUND_DISPLAY = 6,
+};
+
+// What the front end keeps besides the flags the tick reads (GAME_FLAGS).
+struct GAME_FRONT {
+    int32_t menu_page;
+    int32_t menu_cursor;
+    uint8_t name_entry;
+    float menu_idle;            // frame-ticks until an untouched menu closes in attract mode
+    float game_over_countdown;  // 0 when not counting
+    uint8_t attract_music;      // the attract music is asked for on the next return
+    uint8_t redraw_pending;     // a resize waits for the next frame
+    uint8_t attract_started;
+};
+extern GAME_FRONT g_front;
+
+// Player 1's record, registered by the program shell; nullptr until then.
+extern struct ZR_PLAYER *g_player1;
+// Binds player 1's configuration 1: the arrows, I, O, Space, and as the eighth control Enter
+// while the menu or the name entry is open, Up otherwise.
+void bind_player1_keys();
+
+// ---------------------------------------------------------------------------------------------
+// Hi-score table
+
+enum : int {
+    HISCORE_ROWS = 10,
+    HISCORE_SHOWN = 5,
+    HISCORE_NAME_BLOCK = 100,
+    HISCORE_RECORD = 8,  // int32 score, char[4] name
+};
+constexpr const char *HISCORE_FILE = "highscor.dat";
+constexpr const char *HISCORE_ALPHABET = " ABCDEFGHIJKLMNOPQRSTUVWXYZ.,;!@#$%&*()+-=";
+
+struct GAME_HISCORES {
+    int32_t score[HISCORE_ROWS];
+    char *name[HISCORE_ROWS];  // HISCORE_NAME_BLOCK-byte heap blocks while loaded
+    uint8_t loaded;
+    int32_t edit_row;  // -1 for none
+    uint8_t letter;    // 0..2 a letter, 3 the confirm position
+    uint8_t blink;
+    float blink_timer;
+    uint8_t confirmed;  // the entry was saved: the game ends
+};
+extern GAME_HISCORES g_hiscores;
+
+// Defaults (100, "AAA"), then the records highscor.dat holds on disk.
+void load_hiscores();
+// Writes the ten records; a failure is fatal and keeps the old file.
+void save_hiscores();
+void free_hiscore_names();
+void draw_hiscores();
+// The rows draw_hiscores shows, top to bottom: 0..4, or 0..3 and an edited row below them.
+void hiscore_shown_rows(int rows[HISCORE_SHOWN]);
+// Places score after a game over: loads the table and, when the score enters, starts the name
+// entry on its row. 1 when it entered; 0 when it did not (the table stays loaded).
+int hiscore_insert(int32_t score);
+// One frame of the name entry: the keys (when there is no input delay), the table and the blink.
+void hiscore_name_entry(double f);
