@@ -437,6 +437,8 @@ struct GAME_FRONT {
     uint8_t attract_music;      // the attract music is asked for on the next return
     uint8_t redraw_pending;     // a resize waits for the next frame
     uint8_t attract_started;
+    uint8_t picture_active;  // a picture overlay shows in place of frames
+    uint8_t hud_reported;    // a missing head-up display sprite was reported
 };
 extern GAME_FRONT g_front;
 
@@ -445,6 +447,27 @@ extern struct ZR_PLAYER *g_player1;
 // Binds player 1's configuration 1: the arrows, I, O, Space, and as the eighth control Enter
 // while the menu or the name entry is open, Up otherwise.
 void bind_player1_keys();
+
+// ---------------------------------------------------------------------------------------------
+// Frame drawing and head-up display
+
+// The game's copy of the display's virtual screen; its pixels are the level engine's back buffer.
+extern struct ZR_BITMAP g_game_screen;
+
+// Background, stars, planets, the 3-D view and, in attract mode with the menu closed, the credits.
+void render_frame();
+// Score, jumps, lives and the weapon with its pellets, laid out by the level's sprites 295..298.
+void draw_hud();
+// Sort order of the planets, far ones first.
+int compare_depth(const void *a, const void *b);
+// Character width of a credit line of length characters.
+int credit_char_width(int length);
+void present_frame();
+// present_frame, then the display shows the frame; install_present_seam makes it the game's way.
+void present_game_and_flip();
+void install_present_seam();
+// The display's callback after every change of the virtual screen's size.
+void on_screen_resized();
 
 // ---------------------------------------------------------------------------------------------
 // Hi-score table
