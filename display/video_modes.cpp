@@ -230,6 +230,7 @@ int zr_dsp_apply_mode() {
                                (m->flags & ZR_MODE_STANDARD_VGA) != 0)))
         return fail();
     bool full = g_dsp.fullscreen != 0;
+    if (full && !g_dsp.applied_fullscreen) dsp_keep_window();
     if (!full && zr_dsp_splash_shown()) zr_dsp_splash_paint(g_dsp.splash);
     if (!ok(v.create_primary(full, &g_dsp.primary)) || !ok(v.query_interface3(g_dsp.primary))) return fail();
     if (full) {
@@ -253,8 +254,15 @@ int zr_dsp_apply_mode() {
     if (pl::width(g_dsp.client_rect) <= 0 || pl::height(g_dsp.client_rect) <= 0)
         g_dsp.client_rect = pl::Rect{0, 0, app->design_width, app->design_height};
     g_dsp.window_rect = pl::win().window_rect(g_zr_dsp_window);
-    zr_dsp_set_window_rect(g_dsp.window_rect.left, g_dsp.window_rect.top, pl::width(g_dsp.client_rect),
-                           pl::height(g_dsp.client_rect), nullptr);
+    pl::Rect place{g_dsp.window_rect.left, g_dsp.window_rect.top, pl::width(g_dsp.client_rect),
+                   pl::height(g_dsp.client_rect)};
+    // Back from fullscreen the window takes the place and size it had before.
+    if (!full && g_dsp.applied_fullscreen && g_dsp.kept_valid) {
+        const pl::Rect &k = g_dsp.kept_window;
+        place = pl::Rect{k.left, k.top, pl::width(k), pl::height(k)};
+    }
+    zr_dsp_set_window_rect(place.left, place.top, place.right, place.bottom, nullptr);
+    g_dsp.applied_fullscreen = full;
     zr_dsp_update_menu();
     if (full) {
         pl::Rect &p = g_dsp.picture;
