@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_instance.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/window_model.h"
 
 namespace pl {
@@ -28,6 +29,7 @@ struct WndRec {
     std::uint32_t gen = 0;
     bool alive = false, visible = false, iconic = false, topmost = false, invalid = false;
     bool fullscreen = false, focused = false;
+    bool gone = false;  // destroyed from outside: nothing may draw into it any more
     std::string class_name;
     std::uint32_t style = 0;
     Rect outer;
@@ -89,9 +91,11 @@ class SdlWindow final : public WindowService {
         send_message(wnd, msg::destroy, 0, 0);
         WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return;
-        if (w->picture) SDL_DestroyTexture(w->picture);
-        if (w->renderer) SDL_DestroyRenderer(w->renderer);
-        if (w->window) SDL_DestroyWindow(w->window);
+        if (!w->gone) {
+            if (w->picture) SDL_DestroyTexture(w->picture);
+            if (w->renderer) SDL_DestroyRenderer(w->renderer);
+            if (w->window) SDL_DestroyWindow(w->window);
+        }
         w->alive = false;
         w->window = nullptr;
         w->renderer = nullptr;
@@ -236,7 +240,7 @@ class SdlWindow final : public WindowService {
 
     void paint_picture(Wnd wnd, const Picture8 &p) override {
         WndRec *w = handle_find(model_.wnds, wnd.v);
-        if (!w || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
+        if (!w || w->gone || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
         std::vector<Uint32> argb(static_cast<std::size_t>(p.width) * p.height);
         for (std::size_t i = 0; i < argb.size(); i++) {
             const Rgb &c = p.palette[p.pixels[i]];
@@ -312,16 +316,9 @@ class SdlWindow final : public WindowService {
         return nullptr;
     }
 
-    Wnd main_window() {
-        for (std::size_t i = 0; i < model_.wnds.size(); i++)
-            if (model_.wnds[i].alive && model_.wnds[i].class_name == instance_.class_name())
-                return Wnd{handle_of(i, model_.wnds[i].gen)};
-        return Wnd{};
-    }
-
     void accept_raise_requests() {
         if (!instance_.raise_requested()) return;
-        Wnd m = main_window();
+        Wnd m = model_.main_window(instance_.class_name());
         if (WndRec *w = handle_find(model_.wnds, m.v)) {
             if (w->iconic) SDL_RestoreWindow(w->window);
             SDL_RaiseWindow(w->window);
@@ -433,12 +430,31 @@ class SdlWindow final : public WindowService {
         post_message(wnd, m, static_cast<WParam>(k), lp);
     }
 
+    // The X window under an SDL window was destroyed by someone else: the window closes as if its
+    // close button was pressed, and nothing draws into it any more.
+    void window_destroyed(unsigned long x_window) {
+        for (std::size_t i = 0; i < model_.wnds.size(); i++) {
+            WndRec &w = model_.wnds[i];
+            if (!w.alive || w.gone || !w.window || sdl_x11_window_of(w.window) != x_window) continue;
+            w.gone = true;
+            post_message(Wnd{handle_of(i, w.gen)}, msg::close, 0, 0);
+        }
+    }
+
     void pump() {
         if (!sdl_ensure_video()) return;
         accept_raise_requests();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
+                case SDL_QUIT:
+                    model_.close_requested = true;
+                    break;
+                case SDL_SYSWMEVENT: {
+                    unsigned long x_window = 0;
+                    if (sdl_x11_destroyed(e.syswm.msg, &x_window)) window_destroyed(x_window);
+                    break;
+                }
                 case SDL_WINDOWEVENT:
                     window_event(e.window);
                     break;
@@ -462,6 +478,7 @@ class SdlWindow final : public WindowService {
                     break;
             }
         }
+        model_.deliver_close_request(instance_.class_name());
         if (sizing_.v && SDL_TICKS_PASSED(SDL_GetTicks(), last_size_event_ + kSizeMoveQuietMs)) {
             Wnd wnd = sizing_;
             sizing_ = Wnd{};
@@ -490,12 +507,12 @@ WindowService *sdl_window_service() {
 
 SDL_Window *sdl_window_for(Wnd w) {
     auto *r = service().rec(w);
-    return r ? r->window : nullptr;
+    return r && !r->gone ? r->window : nullptr;
 }
 
 SDL_Renderer *sdl_renderer_for(Wnd w) {
     auto *r = service().rec(w);
-    return r ? r->renderer : nullptr;
+    return r && !r->gone ? r->renderer : nullptr;
 }
 
 bool sdl_has_focus(Wnd w) {
@@ -508,6 +525,7 @@ void sdl_set_fullscreen(Wnd w, bool fullscreen) {
 }
 
 void install_sdl_display() {
+    sdl_require_display();
     Backend *b = backend();
     b->window = sdl_window_service();
     b->video = sdl_video_service();

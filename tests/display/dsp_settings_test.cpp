@@ -150,4 +150,30 @@ TEST_F(DspSettingsTest, SettingsBeyondTheScreenAreClamped) {
     }
 }
 
+int g_closes = 0;
+
+// The game's part of the close: its shutdown, then the display's procedure destroys the window.
+pl::LResult closing_proc(pl::Wnd w, uint32_t m, pl::WParam wp, pl::LParam lp) {
+    if (m == pl::msg::close && g_closes++ == 0) zr_dsp_shutdown();
+    return zr_dsp_wndproc(w, m, wp, lp);
+}
+
+TEST_F(DspSettingsTest, SignalsQuitEventClosesOnceWithSettingsSaved) {
+    g_closes = 0;
+    app.window_proc = closing_proc;
+    ASSERT_TRUE(start());
+    zr_dsp_set_window_rect(100, 80, 400, 300, nullptr);
+    hl::clear_queue();
+    hl::quit_event();  // SIGINT, then SIGTERM before the program looked
+    hl::quit_event();
+    hl::pump();
+    EXPECT_EQ(g_closes, 1);
+    int code = -1;
+    EXPECT_TRUE(hl::quit_posted(&code));
+    EXPECT_EQ(code, 0);
+    std::string text = ini_text();
+    EXPECT_NE(text.find("Fullscreen=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("WindowPosition=100,80,400,300"), std::string::npos) << text;
+}
+
 }  // namespace
