@@ -1,8 +1,8 @@
 // Presentation per frame through the SDL back end (information only: it measures the X server as
 // well): an 8-bit virtual screen put into its 32-bit surface and shown, in a window at 320 x 200
-// and 1280 x 800 and fullscreen at 1280 x 1024. Reports frames per second and the share of a core
-// that the presenting thread itself uses (the rest of a frame's time is the X server's and the
-// renderer's). Needs a display.
+// and 1280 x 800 and fullscreen at 1280 x 1024. Reports frames per second, the share of a core
+// that the presenting thread itself uses and that of the whole process (with a renderer's own
+// threads); the rest of a frame's time is the X server's. Needs a display.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -55,6 +55,12 @@ double thread_seconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
+double process_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 double wall_seconds() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -65,7 +71,7 @@ double wall_seconds() {
 void present_frames(benchmark::State &state) {
     for (int i = 0; i < g_screen.width * g_screen.height; i++)
         g_screen.pixels[i] = static_cast<uint8_t>(i * 13);
-    double cpu = thread_seconds(), wall = wall_seconds();
+    double cpu = thread_seconds(), all = process_seconds(), wall = wall_seconds();
     for (auto _ : state) {
         zr_dsp_put_bitmap(&g_screen, 0);
         zr_dsp_show();
@@ -73,10 +79,12 @@ void present_frames(benchmark::State &state) {
         while (pl::win().peek_message(&m, true)) pl::win().dispatch_message(m);
     }
     cpu = thread_seconds() - cpu;
+    all = process_seconds() - all;
     wall = wall_seconds() - wall;
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
+    state.counters["process_cpu_share"] = wall > 0 ? all / wall : 0;  // with the renderer's threads
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * g_screen.width * g_screen.height * 4);
 }
 
@@ -121,7 +129,8 @@ void BM_sdl_fullscreen(benchmark::State &state) {
 }
 
 BENCHMARK(BM_sdl_window)->Args({320, 200})->Args({1280, 800})->UseRealTime();
-BENCHMARK(BM_sdl_fullscreen)->Args({1280, 1024})->UseRealTime();
+// 640 x 480 is the fullscreen mode of the game's F4, scaled to the monitor.
+BENCHMARK(BM_sdl_fullscreen)->Args({1280, 1024})->Args({640, 480})->UseRealTime();
 
 }  // namespace
 

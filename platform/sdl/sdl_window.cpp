@@ -14,6 +14,7 @@
 #include "platform/sdl/sdl_init.h"
 #include "platform/sdl/sdl_instance.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/window_model.h"
@@ -62,8 +63,7 @@ class SdlWindow final : public WindowService {
         SDL_Window *sw =
             SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags);
         if (!sw) return Wnd{};
-        SDL_Renderer *r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_ACCELERATED);
-        if (!r) r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
+        SDL_Renderer *r = sdl_create_renderer(sw);
         if (!r) {
             SDL_DestroyWindow(sw);
             return Wnd{};
