@@ -301,7 +301,16 @@ class SdlWindow final : public WindowService {
         if (!w.window || w.fullscreen) return;
         Rect c = client_of(w.outer, w.style, w.menu.v != 0);
         SDL_SetWindowSize(w.window, std::max(1, width(c)), std::max(1, height(c)));
-        SDL_SetWindowPosition(w.window, c.left, c.top);
+        // A place is given for the client area, and SDL takes the frame off it; right after
+        // fullscreen the window manager has not told SDL of the frame yet, but places the frame
+        // where it is asked to: the frame we know is taken off here instead.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        bool unframed = SDL_GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 &&
+                        !(top | left | bottom | right);
+        if (frame_known_ && unframed && !(w.style & ws::popup))
+            SDL_SetWindowPosition(w.window, c.left - frame_.left, c.top - frame_.top);
+        else
+            SDL_SetWindowPosition(w.window, c.left, c.top);
         w.echo_until = SDL_GetTicks() + kEchoMs;
     }
 
