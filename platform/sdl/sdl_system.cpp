@@ -12,6 +12,7 @@
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
 #include "platform/pl_sdl.h"
+#include "platform/pl_timer.h"
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
@@ -80,9 +81,11 @@ class SdlSystem final : public SystemService {
                         (static_cast<std::uint64_t>(si.freeram) + si.bufferram) * unit};
     }
     bool dx_probe(const char *step) override {
-        // The display steps need a display that SDL can open; the input steps its joystick input.
-        if (std::strncmp(step, "dinput.", 7) == 0) return sdl_ensure_video() && sdl_ensure_input();
-        return sdl_ensure_video();
+        // The display steps need a display that SDL can open (without one the program ends here
+        // with the reason); the input steps its joystick input.
+        sdl_require_display();
+        if (std::strncmp(step, "dinput.", 7) == 0) return sdl_ensure_input();
+        return true;
     }
     bool heap_ok() override { return true; }
     void set_priority(Priority) override {}
@@ -101,7 +104,7 @@ class SdlSystem final : public SystemService {
 
 void install_sdl() {
     static SdlSystem system;
-    static Backend backend{&system};
+    static Backend backend{&system, sdl_window_service(), sdl_video_service(), thread_timer_service()};
     install(&backend);
 }
 

@@ -52,7 +52,8 @@ class SdlWindow final : public WindowService {
 
     Wnd create_window(const char *class_name, const char *title, std::uint32_t style, Rect outer,
                       bool topmost) override {
-        if (!class_name || !model_.classes.count(class_name) || !sdl_ensure_video()) return Wnd{};
+        if (!class_name || !model_.classes.count(class_name)) return Wnd{};
+        sdl_require_display();  // a window nobody can see is never made
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (style & ws::thickframe) flags |= SDL_WINDOW_RESIZABLE;
         if (style & ws::popup) flags |= SDL_WINDOW_BORDERLESS;
@@ -177,14 +178,15 @@ class SdlWindow final : public WindowService {
     }
     Rect work_area() override {
         SDL_Rect r{0, 0, 0, 0};
-        if (sdl_ensure_video() && SDL_GetDisplayUsableBounds(0, &r) == 0)
-            return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+        sdl_require_display();
+        if (SDL_GetDisplayUsableBounds(0, &r) == 0) return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
         Point s = screen_size();
         return Rect{0, 0, s.x, s.y};
     }
     Point screen_size() override {
         SDL_DisplayMode m;
-        if (sdl_ensure_video() && SDL_GetDesktopDisplayMode(0, &m) == 0) return Point{m.w, m.h};
+        sdl_require_display();
+        if (SDL_GetDesktopDisplayMode(0, &m) == 0) return Point{m.w, m.h};
         return Point{640, 480};
     }
     void invalidate(Wnd wnd) override {
@@ -531,14 +533,6 @@ bool sdl_has_focus(Wnd w) {
 
 void sdl_set_fullscreen(Wnd w, bool fullscreen) {
     service().set_fullscreen(w, fullscreen);
-}
-
-void install_sdl_display() {
-    sdl_require_display();
-    Backend *b = backend();
-    b->window = sdl_window_service();
-    b->video = sdl_video_service();
-    b->timer = thread_timer_service();
 }
 
 }  // namespace pl
