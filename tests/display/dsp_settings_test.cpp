@@ -18,6 +18,21 @@ class DspSettingsTest : public DspTest {
         hl::clear_queue();
     }
     pl::Rect outer() { return pl::win().window_rect(g_zr_dsp_window); }
+    // In a window at the place of `was`, with a client area and a virtual screen of w x h.
+    void expect_window(const pl::Rect &was, int w, int h) {
+        EXPECT_EQ(full, 0);
+        EXPECT_EQ(outer().left, was.left);
+        EXPECT_EQ(outer().top, was.top);
+        EXPECT_EQ(pl::width(client()), w);
+        EXPECT_EQ(pl::height(client()), h);
+        EXPECT_EQ(vs().width, w);
+        EXPECT_EQ(vs().height, h);
+    }
+    void expect_filled_fullscreen() {
+        EXPECT_EQ(full, 1);
+        EXPECT_EQ(vs().width, cur().width);
+        EXPECT_EQ(vs().height, cur().height);
+    }
 };
 
 TEST_F(DspSettingsTest, KilledFullscreenRunStartsInAWorkingWindow) {
@@ -43,15 +58,9 @@ TEST_F(DspSettingsTest, KilledFullscreenRunStartsInAWorkingWindow) {
     // Fullscreen fills the mode; back in the window the window is what it was.
     pl::Rect before = outer();
     toggle();
-    ASSERT_EQ(full, 1);
-    EXPECT_EQ(vs().width, cur().width);
-    EXPECT_EQ(vs().height, cur().height);
+    expect_filled_fullscreen();
     toggle();
-    ASSERT_EQ(full, 0);
-    EXPECT_EQ(outer().left, before.left);
-    EXPECT_EQ(outer().top, before.top);
-    EXPECT_EQ(pl::width(client()), 320);
-    EXPECT_EQ(pl::height(client()), 200);
+    expect_window(before, 320, 200);
 
     // Closed in fullscreen, the next start is fullscreen as it was, and its window is the kept one.
     toggle();
@@ -63,15 +72,9 @@ TEST_F(DspSettingsTest, KilledFullscreenRunStartsInAWorkingWindow) {
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     restart();
     ASSERT_TRUE(start());
-    EXPECT_EQ(full, 1);
-    EXPECT_EQ(vs().width, cur().width);
-    EXPECT_EQ(vs().height, cur().height);
+    expect_filled_fullscreen();
     toggle();
-    EXPECT_EQ(full, 0);
-    EXPECT_EQ(outer().left, before.left);
-    EXPECT_EQ(outer().top, before.top);
-    EXPECT_EQ(pl::width(client()), 320);
-    EXPECT_EQ(pl::height(client()), 200);
+    expect_window(before, 320, 200);
 }
 
 TEST_F(DspSettingsTest, LeavingFullscreenRestoresTheKeptWindow) {
@@ -92,21 +95,13 @@ TEST_F(DspSettingsTest, LeavingFullscreenRestoresTheKeptWindow) {
             toggle();
             ASSERT_EQ(full, 1);
             toggle();
-            ASSERT_EQ(full, 0);
-            EXPECT_EQ(outer().left, before.left);
-            EXPECT_EQ(outer().top, before.top);
-            EXPECT_EQ(pl::width(client()), c.w);
-            EXPECT_EQ(pl::height(client()), c.h);
-            EXPECT_EQ(vs().width, c.w);
-            EXPECT_EQ(vs().height, c.h);
+            expect_window(before, c.w, c.h);
         }
         // The low-resolution fullscreen and back keep it too.
         send(pl::msg::command, ZR_CMD_LOWRES);
         ASSERT_EQ(full, 1);
         toggle();
-        ASSERT_EQ(full, 0);
-        EXPECT_EQ(outer().left, before.left);
-        EXPECT_EQ(pl::width(client()), c.w);
+        expect_window(before, c.w, c.h);
     }
 }
 
