@@ -48,7 +48,7 @@ SDL_Renderer *sdl_create_renderer(SDL_Window *window) {
             r = software(window);
         }
     }
-    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) r = software(window);  // no OpenGL at all
     return r;
 }
 
