@@ -17,6 +17,7 @@ namespace {
 std::mutex g_init_lock;
 int g_video = 0;  // 0 not tried, 1 running, -1 failed
 int g_input = 0;
+int g_audio = 0;
 std::string g_video_error;
 
 bool ensure(int &state, Uint32 subsystem) {
@@ -91,7 +92,12 @@ bool sdl_ensure_video() {
 
 bool sdl_ensure_input() {
     std::lock_guard<std::mutex> lock(g_init_lock);
-    return ensure(g_input, SDL_INIT_JOYSTICK);
+    return ensure(g_input, SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+bool sdl_ensure_audio() {
+    std::lock_guard<std::mutex> lock(g_init_lock);
+    return ensure(g_audio, SDL_INIT_AUDIO);
 }
 
 void sdl_require_display() {
@@ -112,6 +118,7 @@ void sdl_quit() {
     SDL_Quit();
     g_video = 0;
     g_input = 0;
+    g_audio = 0;
 }
 
 }  // namespace pl
