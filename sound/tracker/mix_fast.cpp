@@ -16,6 +16,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -165,13 +166,29 @@ inline void mix_runs(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index) {
 // fraction F + k x step and has seen c = (F + k x step) >> 16 carries (0 to 3), so its source
 // values are entries c, c + 1 and c + 2 of the table (prev2, prev, the bytes from the position
 // on). Lanes hold L, R, L, R ...: the values of frame k in lanes 2k and 2k + 1.
-template <bool Add, int Variant>
-ZR_AVX2 uint32_t avx2_blocks(MOD_MIX_JOB &j, int32_t *out, uint32_t n, int32_t *last) {
+// A ramp's volumes of frame k are its current ones plus k steps, limited to the targets.
+template <bool Ramp>
+ZR_AVX2 inline __m256i block_volumes(__m256i raw, __m256i lo, __m256i hi) {
+    return Ramp ? _mm256_min_epi32(_mm256_max_epi32(raw, lo), hi) : raw;
+}
+
+template <bool Add, int Variant, bool Ramp>
+ZR_AVX2 uint32_t avx2_blocks(MOD_MIX_JOB &j, int32_t *out, uint32_t n, int32_t *last,
+                             const MOD_MIX_RAMP *ramp) {
     const uint32_t sf = j.step_frac, end = j.end;
     const int8_t *data = j.data;
     const __m256i steps = _mm256_setr_epi32(0, 0, sf, sf, 2 * sf, 2 * sf, 3 * sf, 3 * sf);
-    const __m256i vol = _mm256_setr_epi32(j.vl, j.vr, j.vl, j.vr, j.vl, j.vr, j.vl, j.vr);
-    const __m256i vol_r = _mm256_srli_epi64(vol, 32);
+    __m256i raw = _mm256_setr_epi32(j.vl, j.vr, j.vl, j.vr, j.vl, j.vr, j.vl, j.vr);
+    __m256i raw_step = _mm256_setzero_si256(), lo = raw, hi = raw;
+    if (Ramp) {
+        const int32_t cl = ramp->cur_l, cr = ramp->cur_r, sl = ramp->step_l, sr = ramp->step_r;
+        raw = _mm256_setr_epi32(cl, cr, cl + sl, cr + sr, cl + 2 * sl, cr + 2 * sr, cl + 3 * sl, cr + 3 * sr);
+        raw_step = _mm256_setr_epi32(4 * sl, 4 * sr, 4 * sl, 4 * sr, 4 * sl, 4 * sr, 4 * sl, 4 * sr);
+        int32_t lo_l = sl > 0 ? INT32_MIN : ramp->target_l, hi_l = sl < 0 ? INT32_MAX : ramp->target_l;
+        int32_t lo_r = sr > 0 ? INT32_MIN : ramp->target_r, hi_r = sr < 0 ? INT32_MAX : ramp->target_r;
+        lo = _mm256_setr_epi32(lo_l, lo_r, lo_l, lo_r, lo_l, lo_r, lo_l, lo_r);
+        hi = _mm256_setr_epi32(hi_l, hi_r, hi_l, hi_r, hi_l, hi_r, hi_l, hi_r);
+    }
     const __m256i low16 = _mm256_set1_epi32(0xFFFF), one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Entries 0 and 1 of the next block's table: prev2 and prev.
@@ -179,6 +196,9 @@ ZR_AVX2 uint32_t avx2_blocks(MOD_MIX_JOB &j, int32_t *out, uint32_t n, int32_t *
     __m256i v = _mm256_setzero_si256();
     uint32_t i = 0, frac = j.frac, pos = j.pos;
     while (i + 4 <= n && pos + 8 <= end) {
+        const __m256i vol = block_volumes<Ramp>(raw, lo, hi);
+        const __m256i vol_r = _mm256_srli_epi64(vol, 32);
+        if (Ramp) raw = _mm256_add_epi32(raw, raw_step);
         uint64_t bytes;
         std::memcpy(&bytes, data + pos, 8);
         __m256i t = _mm256_cvtepi8_epi32(_mm_slli_si128(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), 2));
@@ -246,7 +266,7 @@ ZR_AVX2 void mix_avx2_blocks(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t i
         if (index != j.selector) j.prev = j.prev2 = j.cur;
     }
     int32_t last[2];
-    uint32_t done = avx2_blocks<Add, Variant>(j, out, n, last);
+    uint32_t done = avx2_blocks<Add, Variant, false>(j, out, n, last, nullptr);
     j.selector = index;
     if (done == n) {
         j.last_l = last[0];
@@ -255,6 +275,27 @@ ZR_AVX2 void mix_avx2_blocks(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t i
     }
     // The frames near the end of the source, and the last ones of the call, one by one.
     mod_mix_portable(j, out + 2 * done, n - done, index, Add, Variant);
+}
+
+// A ramp's first frames, as the portable one-frame loops with the volumes moving per frame would
+// mix them; the ramp lasts at least n frames. After a carry on its last frame the portable ramp
+// leaves its point cur at prev, to be read again by the next frame.
+template <bool Add, int Variant>
+ZR_AVX2 uint32_t avx2_ramp(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index,
+                           const MOD_MIX_RAMP &ramp) {
+    if (n < 4 || j.pos + 8 > j.end) return 0;
+    if (Variant != 0) {
+        j.cur = j.data[j.pos];
+        if (index != j.selector) j.prev = j.prev2 = j.cur;
+    }
+    int32_t last[2];
+    uint32_t done = avx2_blocks<Add, Variant, true>(j, out, n, last, &ramp);
+    if (done == 0) return 0;
+    j.selector = index;
+    j.last_l = last[0];
+    j.last_r = last[1];
+    if (Variant != 0 && j.frac < j.step_frac) j.cur = j.prev;
+    return done;
 }
 
 // SSE2 takes long runs (steps of at most 1/8) through the run loops and leaves other steps to the
@@ -281,9 +322,17 @@ const MOD_FAST_LOOP FAST_LOOPS[2][2][4] = {
 
 }  // namespace
 
+const MOD_FAST_RAMP FAST_RAMPS[2][3] = {{avx2_ramp<false, 0>, avx2_ramp<false, 1>, avx2_ramp<false, 2>},
+                                        {avx2_ramp<true, 0>, avx2_ramp<true, 1>, avx2_ramp<true, 2>}};
+
 MOD_FAST_LOOP mod_fast_loop(MOD_MIX_PATH path, bool add, uint32_t variant) {
     if (path == MOD_MIX_PORTABLE || variant > 3) return nullptr;
     return FAST_LOOPS[path - 1][add ? 1 : 0][variant];
+}
+
+MOD_FAST_RAMP mod_fast_ramp(MOD_MIX_PATH path, bool add, uint32_t variant) {
+    if (path != MOD_MIX_AVX2 || variant > 2) return nullptr;
+    return FAST_RAMPS[add ? 1 : 0][variant];
 }
 
 MOD_MIX_PATH mod_best_mix_path() {
@@ -293,6 +342,10 @@ MOD_MIX_PATH mod_best_mix_path() {
 #else  // other processors keep the portable loops
 
 MOD_FAST_LOOP mod_fast_loop(MOD_MIX_PATH, bool, uint32_t) {
+    return nullptr;
+}
+
+MOD_FAST_RAMP mod_fast_ramp(MOD_MIX_PATH, bool, uint32_t) {
     return nullptr;
 }
 

@@ -153,11 +153,15 @@ const LoopTable MOD_MIX_LOOPS;
 struct FastLoops {
     MOD_MIX_PATH path;
     MOD_FAST_LOOP loop[2][4];
+    MOD_FAST_RAMP ramp[2][4];
     explicit FastLoops(MOD_MIX_PATH p) { select(p); }
     void select(MOD_MIX_PATH p) {
         path = p;
         for (uint32_t add = 0; add < 2; ++add)
-            for (uint32_t v = 0; v < 4; ++v) loop[add][v] = mod_fast_loop(p, add != 0, v);
+            for (uint32_t v = 0; v < 4; ++v) {
+                loop[add][v] = mod_fast_loop(p, add != 0, v);
+                ramp[add][v] = mod_fast_ramp(p, add != 0, v);
+            }
     }
 };
 FastLoops g_fast(mod_best_mix_path());
@@ -381,6 +385,32 @@ int32_t mod_ramp_step(int32_t delta) {
     return q;
 }
 
+// Frames a ramp of one volume from cur by step reaches its target in, counting the frame on which
+// it arrives; 0 for a ramp that never arrives or whose sums could leave 31 bits, which the
+// one-frame loops take.
+uint32_t ramp_frames(int32_t cur, int32_t target, int32_t step) {
+    const int32_t limit = 1 << 30;
+    if (cur <= -limit || cur >= limit || target <= -limit || target >= limit || step <= -limit ||
+        step >= limit)
+        return 0;
+    if (step == 0) return cur == target ? 1 : 0;
+    int64_t d = static_cast<int64_t>(target) - cur;
+    if ((step > 0) != (d > 0)) return 0;
+    int64_t s = step > 0 ? step : -static_cast<int64_t>(step);
+    int64_t k = ((d > 0 ? d : -d) + s - 1) / s;
+    return k > 0xFFFF ? 0 : static_cast<uint32_t>(k);
+}
+
+// One volume after done frames of a ramp that arrives after k.
+void ramp_on(int32_t &cur, int32_t target, int32_t &step, uint32_t k, uint32_t done) {
+    if (done >= k) {
+        cur = target;
+        step = 0;
+    } else {
+        cur += static_cast<int32_t>(done) * step;
+    }
+}
+
 // Per-frame mixing with ramping volumes; returns the frames still to mix.
 uint32_t mod_mix_voice_ramped(uint32_t v, int32_t *target, uint32_t frames, const MOD_MIX_PARAMS &p) {
     uint8_t variant = variant_for(p.step);
@@ -390,6 +420,19 @@ uint32_t mod_mix_voice_ramped(uint32_t v, int32_t *target, uint32_t frames, cons
     int32_t &cl = g_mod_mix.cur_l[v], &cr = g_mod_mix.cur_r[v];
     int32_t tl = g_mod_mix.target_l[v], tr = g_mod_mix.target_r[v];
     uint32_t done = 0;
+    MOD_FAST_RAMP fast = (voice_flags[v] & 3) == 0 ? g_fast.ramp[p.written][variant] : nullptr;
+    uint32_t kl = ramp_frames(cl, tl, g_mod_mix.step_l[v]), kr = ramp_frames(cr, tr, g_mod_mix.step_r[v]);
+    if (fast && kl && kr) {
+        uint32_t k = kl > kr ? kl : kr;
+        MOD_MIX_RAMP ramp = {cl, cr, g_mod_mix.step_l[v], g_mod_mix.step_r[v], tl, tr};
+        done = fast(j, target, k < frames ? k : frames, index, ramp);
+        ramp_on(cl, tl, g_mod_mix.step_l[v], kl, done);
+        ramp_on(cr, tr, g_mod_mix.step_r[v], kr, done);
+        if (done == k) {
+            save_job(v, j);
+            return frames - done;
+        }
+    }
     while (done < frames) {
         if (j.pos >= j.end) {
             save_job(v, j);

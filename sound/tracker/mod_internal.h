@@ -257,6 +257,15 @@ enum MOD_MIX_PATH : uint8_t { MOD_MIX_PORTABLE, MOD_MIX_SSE2, MOD_MIX_AVX2 };
 typedef void (*MOD_FAST_LOOP)(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index);
 // The path's loop for add (group 0) or store and a variant 0..3; null = the portable loop.
 MOD_FAST_LOOP mod_fast_loop(MOD_MIX_PATH path, bool add, uint32_t variant);
+// A volume ramp in progress: current volumes, per-frame steps and targets.
+struct MOD_MIX_RAMP {
+    int32_t cur_l, cur_r, step_l, step_r, target_l, target_r;
+};
+// Mixes the first frames, four at a time while the source lasts, of a ramp that lasts at least n
+// frames; returns the frames mixed. Null when the path has none.
+typedef uint32_t (*MOD_FAST_RAMP)(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index,
+                                  const MOD_MIX_RAMP &ramp);
+MOD_FAST_RAMP mod_fast_ramp(MOD_MIX_PATH path, bool add, uint32_t variant);
 MOD_MIX_PATH mod_best_mix_path();
 // The portable loop of the signed 8-bit format for add or store and a variant.
 void mod_mix_portable(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index, bool add, uint32_t variant);

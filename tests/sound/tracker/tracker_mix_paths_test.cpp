@@ -1,7 +1,8 @@
 // The vectorised mixing loops against the portable ones, which are the reference: the same
 // frames and the same voice state after the loop, for every variant below a step of 1.0, adding
-// and storing, over a table of steps, volumes, positions and loop points; and a whole busy song
-// rendered to the same bytes on every path.
+// and storing, over a table of steps, volumes, positions and loop points; a whole busy song
+// rendered to the same bytes on every path; and the vectorised signed 16-bit stereo converter
+// against the two-buffer one, through clipping.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -144,6 +145,33 @@ TEST(MixPaths, ABusySongRendersToTheSameBytesOnEveryPath) {
             }
         }
     mod_select_mix_path(before);
+}
+
+TEST(MixPaths, InterleavedSigned16BitStereoClipsAsTheTwoBufferConverter) {
+    const uint32_t frames = 22050;
+    std::vector<uint8_t> interleaved(frames * 4), left(frames * 2), right(frames * 2);
+    for (bool split : {false, true}) {
+        trk::Player player;
+        ASSERT_TRUE(player.load(busy_song()));
+        player.start(4);
+        // Eight times the usual master volume: loud passages clip at both ends.
+        mod_set_params(8 * 131072, MOD_KEEP16, MOD_KEEP8, MOD_KEEP8, MOD_KEEP16, MOD_KEEP16, MOD_KEEP16,
+                       MOD_KEEP16);
+        if (split)
+            mod_play_split(left.data(), right.data(), frames * 2);
+        else
+            mod_play(interleaved.data(), frames * 4);
+    }
+    int clipped = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(interleaved[4 * i], left[2 * i]) << i;
+        ASSERT_EQ(interleaved[4 * i + 1], left[2 * i + 1]) << i;
+        ASSERT_EQ(interleaved[4 * i + 2], right[2 * i]) << i;
+        ASSERT_EQ(interleaved[4 * i + 3], right[2 * i + 1]) << i;
+        int16_t l = static_cast<int16_t>(left[2 * i] | (left[2 * i + 1] << 8));
+        clipped += l == 32767 || l == -32768;
+    }
+    EXPECT_GT(clipped, 10);
 }
 
 }  // namespace
