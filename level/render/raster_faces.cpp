@@ -7,6 +7,8 @@
 #include "level/level.h"
 #include "level/render/render3d.h"
 
+bool g_render_fast_loops = true;
+
 namespace {
 
 // One row of the polygon's span tables: the outermost columns its edges reach there, with the
@@ -68,24 +70,46 @@ struct WALL_COLUMN {
 enum : unsigned { WALL_CLAMPED = 1, WALL_TRANSPARENT = 2, WALL_BLEND = 4, WALL_LIT = 8 };
 
 template <unsigned MODE>
+inline void wall_pixel(uint8_t *dst, uint8_t texel, const uint8_t *table) {
+    if constexpr (MODE & WALL_TRANSPARENT) {
+        if (texel == 0) return;
+    }
+    if constexpr (MODE & WALL_BLEND)
+        *dst = table[texel * 256 + *dst];
+    else if constexpr (MODE & WALL_LIT)
+        *dst = table[texel];
+    else
+        *dst = texel;
+}
+
+template <unsigned MODE>
 void wall_column_loop(WALL_COLUMN c, const uint8_t *table) {
     uint8_t *dst = c.dst;
     int64_t v = c.v;
-    for (int64_t n = c.rows; n > 0; --n, dst += c.pitch) {
-        int64_t row = v >> 16;
-        if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
-        uint8_t texel = c.src[row * 256];
-        v += c.step;
-        if (v >= c.wrap) v -= c.wrap;
-        if constexpr (MODE & WALL_TRANSPARENT) {
-            if (texel == 0) continue;
+    if (!g_render_fast_loops) {
+        for (int64_t n = c.rows; n > 0; --n, dst += c.pitch) {
+            int64_t row = v >> 16;
+            if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
+            uint8_t texel = c.src[row * 256];
+            v += c.step;
+            if (v >= c.wrap) v -= c.wrap;
+            wall_pixel<MODE>(dst, texel, table);
         }
-        if constexpr (MODE & WALL_BLEND)
-            *dst = table[texel * 256 + *dst];
-        else if constexpr (MODE & WALL_LIT)
-            *dst = table[texel];
-        else
-            *dst = texel;
+        return;
+    }
+    // The same in pieces that end where the texture wraps, so that the pixels inside a piece
+    // need no wrap test.
+    for (int64_t n = c.rows; n > 0;) {
+        int64_t piece = v >= c.wrap ? 1 : c.step > 0 ? (c.wrap - v + c.step - 1) / c.step : n;
+        if (piece > n) piece = n;
+        n -= piece;
+        for (; piece > 0; --piece, dst += c.pitch) {
+            int64_t row = v >> 16;
+            if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
+            wall_pixel<MODE>(dst, c.src[row * 256], table);
+            v += c.step;
+        }
+        if (v >= c.wrap) v -= c.wrap;
     }
 }
 
@@ -288,6 +312,17 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         int64_t u = (x - left) * step;
         const uint8_t *src = texture + texel_row * 256;
         uint8_t *dst = g_back_buffer + y * pitch();
+        if (g_render_fast_loops && step > 0 && step < 0x8000) {
+            // Two pixels or more to a texel: each texel's run is filled at once.
+            while (x <= end) {
+                int64_t run = std::min(render_texel_run(u, step), end - x + 1);
+                uint8_t texel = src[(u >> 16) & 255];
+                render_fill_run(dst + x, run, end - x + 1, lit ? light_row[texel] : texel);
+                x += run;
+                u += run * step;
+            }
+            continue;
+        }
         if (lit) {
             for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
         } else {
