@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "level/level.h"
 #include "level/render/render3d.h"
 
@@ -55,6 +59,33 @@ int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
     if (value < 0) value += wrap;
     return (int64_t)value;
 }
+
+#if defined(__x86_64__)
+const bool g_gather_spans = __builtin_cpu_supports("avx2");
+
+// Whole groups of eight pixels of a span whose positions u, u + step ... stay below 253 << 16;
+// returns the pixels drawn.
+__attribute__((target("avx2"))) int64_t gather_span(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u,
+                                                    int64_t step) {
+    const int32_t s = static_cast<int32_t>(step), u0 = static_cast<int32_t>(u);
+    __m256i pos =
+        _mm256_setr_epi32(u0, u0 + s, u0 + 2 * s, u0 + 3 * s, u0 + 4 * s, u0 + 5 * s, u0 + 6 * s, u0 + 7 * s);
+    const __m256i advance = _mm256_set1_epi32(8 * s);
+    // The first byte of each gathered word, lane by lane, then both lanes' four together.
+    const __m256i first_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i together = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+    int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        __m256i words =
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src), _mm256_srli_epi32(pos, 16), 1);
+        __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, first_bytes), together);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + k), _mm256_castsi256_si128(bytes));
+        pos = _mm256_add_epi32(pos, advance);
+    }
+    return k;
+}
+#endif
 
 // One column of a wall: where it reads and writes, how many rows, and its texture stepping.
 struct WALL_COLUMN {
@@ -312,8 +343,8 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         int64_t u = (x - left) * step;
         const uint8_t *src = texture + texel_row * 256;
         uint8_t *dst = g_back_buffer + y * pitch();
-        if (g_render_fast_loops && step > 0 && step < 0x8000) {
-            // Two pixels or more to a texel: each texel's run is filled at once.
+        if (g_render_fast_loops && step > 0 && step < 0x4000) {
+            // Four pixels or more to a texel: each texel's run is filled at once.
             while (x <= end) {
                 int64_t run = std::min(render_texel_run(u, step), end - x + 1);
                 uint8_t texel = src[(u >> 16) & 255];
@@ -323,6 +354,16 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
             }
             continue;
         }
+#if defined(__x86_64__)
+        // Unlit spans whose texels all lie in the row's first 253 bytes: eight pixels to a
+        // gather (each reads four bytes from its texel on).
+        if (g_render_fast_loops && !lit && g_gather_spans && end - x >= 7 &&
+            ((u + (end - x) * step) >> 16) <= 252) {
+            int64_t done = gather_span(dst + x, end - x + 1, src, u, step);
+            x += done;
+            u += done * step;
+        }
+#endif
         if (lit) {
             for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
         } else {
