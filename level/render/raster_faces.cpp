@@ -134,6 +134,7 @@ void wall_column_loop(WALL_COLUMN c, const uint8_t *table) {
         int64_t piece = v >= c.wrap ? 1 : c.step > 0 ? (c.wrap - v + c.step - 1) / c.step : n;
         if (piece > n) piece = n;
         n -= piece;
+#pragma GCC unroll 4
         for (; piece > 0; --piece, dst += c.pitch) {
             int64_t row = v >> 16;
             if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
@@ -416,6 +417,16 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
         uz2 = u2 * inv2;
     }
     const int64_t row_pitch = pitch();
+    // Columns up to this one hold every row of the wall inside the tile buffer (or the texture is
+    // the caller's own), so they need no look at the buffer's end.
+    int64_t whole_columns = -1;
+    if (g_render_fast_loops) {
+        if (!g_tile_buffer || texture < g_tile_buffer || texture >= g_tile_buffer + g_tile_buffer_size)
+            whole_columns = 255;
+        else
+            whole_columns = std::min<int64_t>(
+                255, (int64_t)g_tile_buffer_size - (texture - g_tile_buffer) - 1 - (wall_height - 1) * 256);
+    }
     for (int64_t x = first; x <= last; ++x) {
         int64_t k = x - x1;
         int64_t top = (((int64_t)top1 << 16) + k * top_step) >> 16;
@@ -450,7 +461,9 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
             y = 0;
         }
         int64_t end = std::min<int64_t>(bottom, g_view.maxy);
-        int64_t max_row = std::min(wall_height - 1, texture_max_row(texture, column));
+        int64_t max_row = column <= whole_columns
+                              ? wall_height - 1
+                              : std::min(wall_height - 1, texture_max_row(texture, column));
         if (max_row < 0) continue;
         WALL_COLUMN col{texture + column,
                         g_back_buffer + y * row_pitch + x,

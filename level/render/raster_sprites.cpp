@@ -87,11 +87,13 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
                     if (texel) dst[x] = blend_table[texel * 256 + dst[x]];
                 }
             } else if (lit) {
+#pragma GCC unroll 4
                 for (; x <= x_end; ++x, u += du) {
                     uint8_t texel = src[u >> 16];
                     if (texel) dst[x] = light_row[texel];
                 }
             } else {
+#pragma GCC unroll 4
                 for (; x <= x_end; ++x, u += du) {
                     uint8_t texel = src[u >> 16];
                     if (texel) dst[x] = texel;
