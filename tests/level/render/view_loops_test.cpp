@@ -5,6 +5,7 @@
 // column differs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -53,7 +54,7 @@ void expect_same(game_world::GameWorld &w, const std::function<void()> &draw) {
     std::vector<uint8_t> out[2];
     for (int fast = 0; fast < 2; ++fast) {
         g_render_fast_loops = fast != 0;
-        for (size_t i = 0; i < w.screen.size(); ++i) w.screen[i] = static_cast<uint8_t>(i * 7);
+        std::memset(w.screen.data(), 0x5A, w.screen.size());
         draw();
         out[fast] = w.screen;
     }
@@ -89,14 +90,18 @@ TEST(ViewLoops, FacesWallsAndSpritesDrawTheSameBytesThroughBothLoops) {
         {0, 799, 3, 5, 1, 0, 1, 1, 1},      // many wraps
     };
     for (int lit = 0; lit < 2; ++lit)
-        for (const Wall &c : walls) {
-            SCOPED_TRACE(testing::Message() << "wall " << c.top << ".." << c.bottom << " lit " << lit);
-            expect_same(w, [&] {
-                draw_wall_face(c.top, c.top + 20, c.bottom, c.bottom - 30, 5, 1200, 900, 4000, 3 << 16,
-                               200 << 16, c.height1, c.height2, texture.data(), c.near, c.transparent,
-                               c.blend, c.anchor, lit ? light : nullptr, c.stretch);
-            });
-        }
+        for (int sloped = 0; sloped < 2; ++sloped)
+            for (const Wall &c : walls) {
+                SCOPED_TRACE(testing::Message() << "wall " << c.top << ".." << c.bottom << " lit " << lit
+                                                << " sloped " << sloped);
+                // Level edges run row by row; sloped ones column by column. u runs backwards too.
+                for (int32_t u2 : {200 << 16, 240 << 16, -3 << 16})
+                    expect_same(w, [&] {
+                        draw_wall_face(c.top, c.top + 20 * sloped, c.bottom, c.bottom - 30 * sloped, 5, 1200,
+                                       900, 4000, 3 << 16, u2, c.height1, c.height2, texture.data(), c.near,
+                                       c.transparent, c.blend, c.anchor, lit ? light : nullptr, c.stretch);
+                    });
+            }
     // A sprite without transparent edges, near enough to be magnified, mirrored either way.
     std::vector<uint8_t> opaque(16 * 16);
     for (size_t i = 0; i < opaque.size(); ++i) opaque[i] = static_cast<uint8_t>(1 + i * 5 % 250);
