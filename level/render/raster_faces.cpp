@@ -63,27 +63,32 @@ int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
 #if defined(__x86_64__)
 const bool g_gather_spans = __builtin_cpu_supports("avx2");
 
-// Whole groups of eight pixels of a span whose positions u, u + step ... stay below 253 << 16;
-// returns the pixels drawn.
-__attribute__((target("avx2"))) int64_t gather_span(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u,
-                                                    int64_t step) {
-    const int32_t s = static_cast<int32_t>(step), u0 = static_cast<int32_t>(u);
-    __m256i pos =
-        _mm256_setr_epi32(u0, u0 + s, u0 + 2 * s, u0 + 3 * s, u0 + 4 * s, u0 + 5 * s, u0 + 6 * s, u0 + 7 * s);
-    const __m256i advance = _mm256_set1_epi32(8 * s);
+// At least eight pixels of a span whose positions u, u + step ... stay below 253 << 16, eight to
+// a gather; a last group that would pass the end is taken from the span's last eight pixels,
+// writing some of them twice with the same values.
+__attribute__((target("avx2"))) void gather_span(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u,
+                                                 int64_t step) {
+    const __m256i s = _mm256_set1_epi32(static_cast<int32_t>(step));
+    const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)),
+                                           _mm256_mullo_epi32(s, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i advance = _mm256_slli_epi32(s, 3);
     // The first byte of each gathered word, lane by lane, then both lanes' four together.
     const __m256i first_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                  0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i together = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
-    int64_t k = 0;
-    for (; k + 8 <= n; k += 8) {
+    __m256i pos = first;
+    for (int64_t k = 0;; k += 8) {
+        if (k + 8 > n) {
+            k = n - 8;
+            pos = _mm256_add_epi32(first, _mm256_mullo_epi32(s, _mm256_set1_epi32(static_cast<int32_t>(k))));
+        }
         __m256i words =
             _mm256_i32gather_epi32(reinterpret_cast<const int *>(src), _mm256_srli_epi32(pos, 16), 1);
         __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, first_bytes), together);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + k), _mm256_castsi256_si128(bytes));
+        if (k + 8 >= n) return;
         pos = _mm256_add_epi32(pos, advance);
     }
-    return k;
 }
 #endif
 
@@ -360,9 +365,8 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         // gather (each reads four bytes from its texel on).
         if (g_render_fast_loops && !lit && g_gather_spans && end - x >= 7 &&
             ((u + (end - x) * step) >> 16) <= 252) {
-            int64_t done = gather_span(dst + x, end - x + 1, src, u, step);
-            x += done;
-            u += done * step;
+            gather_span(dst + x, end - x + 1, src, u, step);
+            continue;
         }
 #endif
         if (lit) {
@@ -444,15 +448,13 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
                 const uint8_t *src = texture + (v >> 16) * 256;
                 uint8_t *dst = g_back_buffer + y * row_pitch;
                 int64_t x = first, u = ua;
-                if (gather && last - x >= 7) {
-                    int64_t done = gather_span(dst + x, last - x + 1, src, u, u_step);
-                    x += done;
-                    u += done * u_step;
-                }
-                for (; x <= last; ++x, u += u_step) {
-                    uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
-                    dst[x] = lit ? light_row[texel] : texel;
-                }
+                if (gather && last - x >= 7)
+                    gather_span(dst + x, last - x + 1, src, u, u_step);
+                else
+                    for (; x <= last; ++x, u += u_step) {
+                        uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
+                        dst[x] = lit ? light_row[texel] : texel;
+                    }
                 v += fixed_step;
                 if (v >= wrap) v -= wrap;
             }
