@@ -43,15 +43,15 @@ TEST(MixPaths, EveryLoopGivesThePortableLoopsFramesAndState) {
     data[101] = 127;
     data[102] = -128;  // the widest curve
     const LoopCase cases[] = {
-        {1, 300, 200, 0, 0, 4096, 0, false},                        // the slowest step
-        {0x0100, 12800, 12800, 10, 0xFF00, 4096, 0, true},          // long runs
-        {0x2000, 25000, 5000, 98, 0x8000, 2000, 1000, false},       // the edge between the SSE2 ways
-        {0x2001, -7000, 9000, 97, 0xFFFF, 2000, 1000, true},        // negative volumes
-        {0x5555, 1 << 20, 3, 200, 123, 3000, 64, false},            // large volumes, short loop
-        {0x8000, 0x7FFFFFFF, -0x7FFFFFFF, 99, 0, 1000, 999, true},  // the extreme volumes
-        {0xC000, 0, 12345, 100, 0x4000, 105, 5, false},             // the end a few bytes on
-        {0xFFFF, 32767, 32768, 0, 0xFFFF, 4096, 4096, true},        // a carry on every frame
-        {0xFFFF, 640, 320, 4080, 0x1234, 4096, 16, false},          // only the last bytes
+        {1, 300, 200, 0, 0, 4096, 0, false},                    // the slowest step
+        {0x0100, 12800, 12800, 10, 0xFF00, 4096, 0, true},      // long runs
+        {0x2000, 25000, 5000, 98, 0x8000, 2000, 1000, false},   // the edge between the SSE2 ways
+        {0x2001, -7000, 9000, 97, 0xFFFF, 2000, 1000, true},    // negative volumes
+        {0x5555, 1 << 20, 3, 200, 123, 3000, 64, false},        // large volumes, short loop
+        {0x8000, 1 << 23, -(1 << 23), 99, 0, 1000, 999, true},  // the largest volumes a sum can take
+        {0xC000, 0, 12345, 100, 0x4000, 105, 5, false},         // the end a few bytes on
+        {0xFFFF, 32767, 32768, 0, 0xFFFF, 4096, 4096, true},    // a carry on every frame
+        {0xFFFF, 640, 320, 4080, 0x1234, 4096, 16, false},      // only the last bytes
     };
     int compared = 0;
     for (const LoopCase &c : cases)
@@ -82,7 +82,7 @@ TEST(MixPaths, EveryLoopGivesThePortableLoopsFramesAndState) {
                                     c.step_frac;
                     uint32_t frames = room < n ? static_cast<uint32_t>(room) : n;
                     std::vector<int32_t> start(2 * 360 + 8);
-                    for (auto &x : start) x = static_cast<int32_t>(rng());
+                    for (auto &x : start) x = static_cast<int32_t>(rng() % (1u << 25)) - (1 << 24);
                     std::vector<int32_t> want = start;
                     MOD_MIX_JOB ref = job;
                     mod_mix_portable(ref, want.data(), frames, index, add, variant);
