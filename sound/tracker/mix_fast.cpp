@@ -148,13 +148,7 @@ inline void mix_runs(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index) {
             }
             i += run;
             j.frac += run * sf;
-            if (j.frac > 0xFFFF) {
-                j.frac &= 0xFFFF;
-                ++j.pos;
-                if (Variant == 2) j.prev2 = j.prev;
-                j.prev = j.cur;
-                j.cur = mod_mix_fetch(j, j.pos);
-            }
+            if (j.frac > 0xFFFF) mod_mix_carry(j, Variant);
         }
     }
     j.last_l = l;

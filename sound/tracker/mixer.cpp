@@ -78,13 +78,7 @@ void mix_n(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index) {
             r = static_cast<int32_t>((value * j.vr) >> 16);
             put(out, l, r, Add);
             j.frac += j.step_frac;
-            if (j.frac > 0xFFFF) {
-                j.frac &= 0xFFFF;
-                ++j.pos;
-                if (Variant == 2) j.prev2 = j.prev;
-                j.prev = j.cur;
-                j.cur = mod_mix_fetch(j, j.pos);
-            }
+            if (j.frac > 0xFFFF) mod_mix_carry(j, Variant);
         }
     }
     j.last_l = l;

@@ -250,6 +250,16 @@ inline int32_t mod_mix_fetch(const MOD_MIX_JOB &j, uint32_t pos) {
     return 0;
 }
 
+// The interpolating variants' step after the fraction passed 0xFFFF: the source moves one byte on
+// and the interpolation points shift (prev2 only for variant 2).
+inline void mod_mix_carry(MOD_MIX_JOB &j, int variant) {
+    j.frac &= 0xFFFF;
+    ++j.pos;
+    if (variant == 2) j.prev2 = j.prev;
+    j.prev = j.cur;
+    j.cur = mod_mix_fetch(j, j.pos);
+}
+
 // The constant-volume mixing loops (groups 0 and 1) of the signed 8-bit format come in three
 // builds: the portable loops of the loop table, which are also the reference, and vectorised ones
 // for SSE2 and for AVX2 that give the same bytes. The fastest the processor has is chosen at start.
