@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/menu_loop.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/pl_window.h"
 
 namespace hl {
 
-// Fresh window, video and timer state: no windows, classes or menus, an empty queue, screen
+// Fresh window, video, OpenGL and timer state: no windows, classes or menus, an empty queue, screen
 // 1024 x 768 with a work area above a 28-pixel task bar, metrics frame 4, caption 19, menu bar 19,
 // the desktop mode 1024 x 768 x 32 and the default mode list, no timers.
 void display_reset();
@@ -48,6 +49,17 @@ struct WindowInfo {
 };
 WindowInfo window_info(pl::Wnd w);
 bool cursor_shown();
+
+// The menu loop. A click on bar item `bar` (-1: outside the menus) opens it (through
+// SC_MOUSEMENU when the loop is not running yet), then a click on `item` (>= 0) of the innermost
+// popup open; a key goes to the running menu.
+void menu_click(int bar, int item = -1);
+void menu_key(int vk);
+pl::MenuLoopState menu_state();
+
+// Dialogs shown by run_dialog, and the button each answers (queued; with none left id::ok).
+const std::vector<pl::DialogView> &dialogs();
+void script_dialog_answer(int button);
 
 // Splash paints.
 struct PictureFrame {
