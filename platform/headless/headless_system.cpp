@@ -200,8 +200,12 @@ void install() {
 namespace pl {
 Backend *headless_backend() {
     static hl::HeadlessSystem system;
-    static Backend backend{&system, headless_window_service(), headless_video_service(),
-                           headless_timer_service()};
+    static Backend backend{
+        .system = &system,
+        .window = headless_window_service(),
+        .video = headless_video_service(),
+        .timer = headless_timer_service(),
+    };
     return &backend;
 }
 }  // namespace pl

@@ -102,7 +102,12 @@ class SdlSystem final : public SystemService {
 
 void install_sdl() {
     static SdlSystem system;
-    static Backend backend{&system, sdl_window_service(), sdl_video_service(), thread_timer_service()};
+    static Backend backend{
+        .system = &system,
+        .window = sdl_window_service(),
+        .video = sdl_video_service(),
+        .timer = thread_timer_service(),
+    };
     install(&backend);
 }
 
