@@ -221,6 +221,17 @@ TEST_F(SndMusic, ALostStreamIsRestoredAndARefillInsideALockedOperationWaits) {
     EXPECT_EQ(snt::first_difference(hl::audio_capture(), want), SIZE_MAX);
 }
 
+TEST_F(SndMusic, BoxesAskedForUnderTheLockShowOnceItIsLetGo) {
+    ASSERT_EQ(init(), 1);
+    {
+        SndLock held;
+        EXPECT_EQ(zr_snd_music_load("NONE.S3M"), 0);
+        EXPECT_TRUE(hl::boxes().empty());  // the refill must not wait behind a box
+    }
+    ASSERT_EQ(hl::boxes().size(), 1u);
+    EXPECT_EQ(hl::boxes()[0].text, "File not found NONE.S3M");
+}
+
 TEST_F(SndMusic, NamesAreDispatchedByTheirExtension) {
     ASSERT_EQ(init(), 1);
     zt::write_file("song.s3m", std::string(writers::s3m_write(snt::varied_song()).size(), 'x'));
