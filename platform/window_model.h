@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/handle_table.h"
+#include "platform/menu_loop.h"
 #include "platform/pl_window.h"
 
 namespace pl {
@@ -72,9 +73,14 @@ template <class WndRec>
 struct WindowModel {
     ModelLock lock;
     std::map<std::string, ClassDesc> classes;
-    std::map<std::string, std::string> class_menus;  // class name -> its menu resource
+    // Class name -> the names of its menu and icon resources ("" for none).
+    struct ClassResources {
+        std::string menu, icon;
+    };
+    std::map<std::string, ClassResources> class_resources;
     std::vector<WndRec> wnds;
     std::deque<Msg> queue;
+    MenuLoop loop;
     bool quit = false;
     int quit_code = 0;
 
@@ -85,18 +91,20 @@ struct WindowModel {
         ClassDesc d = desc;
         d.name = d.icon = d.menu_resource = nullptr;
         classes[desc.name] = d;
-        if (desc.menu_resource) class_menus[desc.name] = desc.menu_resource;
+        class_resources[desc.name] =
+            ClassResources{desc.menu_resource ? desc.menu_resource : "", desc.icon ? desc.icon : ""};
         return true;
     }
     void remove_class(const char *name) {
         if (!name) return;
         classes.erase(name);
-        class_menus.erase(name);
+        class_resources.erase(name);
     }
     // A new window gets its class's menu in the first language, as the resource has it.
     void give_class_menu(WndRec &w) {
-        auto c = class_menus.find(w.class_name);
-        if (c != class_menus.end()) w.menu = menu_table().load(c->second.c_str(), 1025);
+        auto c = class_resources.find(w.class_name);
+        if (c != class_resources.end() && !c->second.menu.empty())
+            w.menu = menu_table().load(c->second.menu.c_str(), 1025);
     }
 
     // A new window record's handle (0 when none is left).
@@ -159,7 +167,8 @@ struct WindowModel {
     }
     // The window system's defaults that the engine relies on: close destroys, Alt+F4 and the
     // system menu's close send close, paint validates, minimise and restore go through
-    // `set_iconic(record, iconic)`, which also moves the back end's own window.
+    // `set_iconic(record, iconic)`, which also moves the back end's own window, and the keys and
+    // system commands of the menu bar drive the menu loop (menu_loop.h).
     template <class SetIconic>
     LResult default_proc(WindowService &service, Wnd wnd, std::uint32_t m, WParam wp, LParam lp,
                          SetIconic set_iconic) {
@@ -183,13 +192,24 @@ struct WindowModel {
                     case sc::restore:
                         set_iconic(*w, false);
                         return 0;
+                    case sc::keymenu:
+                    case sc::mousemenu:
+                        return loop.sys_command(service, wnd, wp & 0xFFF0, lp, queue);
                     default:
                         return 0;
                 }
             case msg::syskeydown:
-                // Alt+F4 closes (bit 29: Alt held).
-                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29)))
+                // Alt+F4 closes (bit 29: Alt held); other keys may open the menu.
+                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29))) {
+                    loop.key_down();
                     service.send_message(wnd, msg::syscommand, sc::close, 0);
+                    return 0;
+                }
+                return loop.sys_key_down(service, wnd, wp, lp);
+            case msg::syskeyup:
+                return loop.sys_key_up(service, wnd, wp, lp);
+            case msg::keydown:
+                loop.key_down();
                 return 0;
             case msg::ncactivate:
                 return 1;
@@ -197,9 +217,15 @@ struct WindowModel {
                 return 0;
         }
     }
+    const char *class_icon(const std::string &class_name) {
+        auto c = class_resources.find(class_name);
+        return c != class_resources.end() && !c->second.icon.empty() ? c->second.icon.c_str() : nullptr;
+    }
     LResult dispatch(WindowService &service, const Msg &m) {
         if (m.msg == msg::quit) return 0;
-        return service.send_message(m.wnd, m.msg, m.wp, m.lp);
+        LResult r = service.send_message(m.wnd, m.msg, m.wp, m.lp);
+        loop.dispatched(service, m, queue);
+        return r;
     }
 
     Menu add_menu() { return menu_table().add(); }

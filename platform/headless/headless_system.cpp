@@ -14,6 +14,7 @@
 #include "platform/headless/hl_audio.h"
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
+#include "platform/pl_input.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/pl_window.h"
@@ -206,6 +207,7 @@ Backend *headless_backend() {
                            .window = headless_window_service(),
                            .video = headless_video_service(),
                            .timer = headless_timer_service(),
+                           .input = headless_input_service(),
                            .audio = headless_audio_service()};
     return &backend;
 }

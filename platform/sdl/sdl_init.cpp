@@ -25,7 +25,7 @@ bool sdl_ensure_video() {
 }
 
 bool sdl_ensure_input() {
-    return ensure(g_input, SDL_INIT_JOYSTICK);
+    return ensure(g_input, SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 bool sdl_ensure_audio() {

@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_input.h"
 
 namespace pl {
 
@@ -106,6 +107,7 @@ void install_sdl() {
                            .window = sdl_window_service(),
                            .video = sdl_video_service(),
                            .timer = thread_timer_service(),
+                           .input = sdl_input_service(),
                            .audio = sdl_audio_service()};
     install(&backend);
 }
