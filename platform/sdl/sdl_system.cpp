@@ -108,7 +108,8 @@ void install_sdl() {
                            .video = sdl_video_service(),
                            .timer = thread_timer_service(),
                            .input = sdl_input_service(),
-                           .audio = sdl_audio_service()};
+                           .audio = sdl_audio_service(),
+                           .gl = sdl_gl_service()};
     install(&backend);
 }
 

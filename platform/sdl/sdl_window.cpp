@@ -575,4 +575,14 @@ void sdl_set_fullscreen(Wnd w, bool fullscreen) {
     service().set_fullscreen(w, fullscreen);
 }
 
+void sdl_drop_renderer(Wnd w) {
+    auto *r = service().rec(w);
+    if (!r || !r->renderer) return;
+    sdl_video_renderer_gone(w);
+    if (r->picture) SDL_DestroyTexture(r->picture);
+    SDL_DestroyRenderer(r->renderer);
+    r->picture = nullptr;
+    r->renderer = nullptr;
+}
+
 }  // namespace pl
