@@ -1,6 +1,8 @@
 // Presentation per frame through the SDL back end (information only: it measures the X server as
 // well): an 8-bit virtual screen put into its 32-bit surface and shown, at 320 x 200 and
-// 1280 x 800. Skipped when no display can be opened.
+// 1280 x 800, in window mode without and with the menu's bar strip (the bar's cached picture is
+// drawn over every frame; the ratio of the two is the bar's cost). Skipped when no display can be
+// opened.
 #include <benchmark/benchmark.h>
 
 #include "display/zr_dsp.h"
@@ -15,6 +17,7 @@ ZR_DSP_APP g_app{};
 ZR_DSP_PARAMS g_params{};
 ZR_BITMAP &g_screen = g_program.screen;
 bool g_open = false;
+pl::Menu g_menu;  // the window's menu while the bar is taken off
 
 bool open_display() {
     if (g_open) return true;
@@ -32,10 +35,13 @@ bool open_display() {
 
 void BM_sdl_put_bitmap_and_show(benchmark::State &state) {
     int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    bool bar = state.range(2) != 0;
     if (!open_display()) {
         state.SkipWithError("no display");
         return;
     }
+    if (!g_menu.v) g_menu = pl::win().get_menu(g_zr_dsp_window);
+    pl::win().set_menu(g_zr_dsp_window, bar ? g_menu : pl::Menu{});
     pl::Rect r = pl::win().window_rect(g_zr_dsp_window);
     zr_dsp_set_window_rect(r.left, r.top, w, h, nullptr);
     if (g_screen.width != w || g_screen.height != h) {
@@ -51,7 +57,12 @@ void BM_sdl_put_bitmap_and_show(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
 }
 
-BENCHMARK(BM_sdl_put_bitmap_and_show)->Args({320, 200})->Args({1280, 800})->UseRealTime();
+BENCHMARK(BM_sdl_put_bitmap_and_show)
+    ->Args({320, 200, 0})
+    ->Args({320, 200, 1})
+    ->Args({1280, 800, 0})
+    ->Args({1280, 800, 1})
+    ->UseRealTime();
 
 }  // namespace
 

@@ -127,7 +127,10 @@ void SdlMenuView::draw(SDL_Renderer *r, WindowService &w, Menu bar, const MenuLo
         key_menu_ = bar.v;
         built_ = true;
     }
-    if (texture_) SDL_RenderCopy(r, texture_, nullptr, nullptr);
+    if (texture_) {
+        SDL_Rect d{0, 0, ow, texture_h_};
+        SDL_RenderCopy(r, texture_, nullptr, &d);
+    }
 }
 
 void SdlMenuView::build(SDL_Renderer *r, WindowService &w, Menu bar, const MenuLoopState &loop, int ow,
@@ -213,8 +216,20 @@ void SdlMenuView::build(SDL_Renderer *r, WindowService &w, Menu bar, const MenuL
         m = next;
         at = next_at;
     }
-    texture_ = SDL_CreateTextureFromSurface(r, s);
-    if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    // Only the rows down to the lowest popup are kept; the bar alone needs no blending.
+    texture_h_ = kSdlMenuBarHeight;
+    for (const SDL_Rect &pr : popup_rects_) texture_h_ = std::max(texture_h_, pr.y + pr.h);
+    texture_h_ = std::min(texture_h_, oh);
+    SDL_Rect keep{0, 0, ow, texture_h_};
+    SDL_Surface *part = SDL_CreateRGBSurfaceWithFormat(0, ow, texture_h_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (part) {
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(s, &keep, part, nullptr);
+        texture_ = SDL_CreateTextureFromSurface(r, part);
+        SDL_FreeSurface(part);
+    }
+    if (texture_)
+        SDL_SetTextureBlendMode(texture_, popup_rects_.empty() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_FreeSurface(s);
 }
 

@@ -36,6 +36,7 @@ class SdlMenuView {
     void build(SDL_Renderer *r, WindowService &w, Menu bar, const MenuLoopState &loop, int ow, int oh);
 
     SDL_Texture *texture_ = nullptr;
+    int texture_h_ = 0;
     std::uint32_t key_version_ = 0;
     int key_w_ = 0, key_h_ = 0;
     std::uint32_t key_menu_ = 0;
