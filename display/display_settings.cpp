@@ -7,6 +7,7 @@
 #include "foundation/zr_io.h"
 #include "foundation/zr_mem.h"
 #include "foundation/zr_sink.h"
+#include "platform/pl_gl.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ void zr_dsp_save_settings() {
     const pl::Rect &p = g_dsp.picture;
     std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", p.left, p.top, pl::width(p), pl::height(p));
     write("FullPosition", buf);
+    if (g_zr_dsp_state.opengl) {
+        const char *renderer = pl::opengl().get_string(pl::gl::renderer);
+        const char *ini = zr_io_ini_path();
+        if (renderer && ini) zr_io_ini_set_string("System", "Renderer", renderer, ini);
+    }
 }
 
 void zr_dsp_close() {

@@ -48,6 +48,9 @@ struct ZR_DSP_CORE {
     int32_t pending_w = 0, pending_h = 0;
     // A close asked for before the window existed.
     int32_t close_pending = 0;
+
+    // The 3-D card that the OpenGL renderer identified (published with the mode information).
+    int32_t card = 0, card_value1 = 0, card_value2 = 0;
 };
 
 extern ZR_DSP_CORE g_dsp;
@@ -66,5 +69,15 @@ void dsp_splash_forget();  // drops the splash's picture and state
 // The client area's place on the screen, read again: the window system may move it without the
 // display hearing (a frame added around the window once it is shown).
 void dsp_refresh_client_screen();
+// The OpenGL renderer (opengl.cpp): asked for or active; running on hardware; the depth of the
+// 256-colour choice (16 under OpenGL, else the virtual depth); glFinish when a context runs; the
+// mode apply's display-settings change and empty slots (1/0).
+bool dsp_gl();
+bool dsp_gl_hardware();
+int16_t dsp_colors_depth();
+void dsp_gl_finish();
+int dsp_gl_apply_mode(const ZR_VIDEO_MODE &mode);
+// Fullscreen without the window's caption and menu (the menu kept aside).
+void dsp_detach_menu_and_caption();
 // Frees and forgets every piece of display state (tests start each case from nothing).
 void zr_dsp_reset_state();

@@ -142,6 +142,7 @@ void zr_dsp_set_window_rect(int x, int y, int w, int h, pl::Rect *out) {
             std::uint32_t st = pl::win().style(wnd);
             st &= ~(pl::ws::thickframe | pl::ws::minimizebox | pl::ws::maximizebox);
             pl::win().set_style(wnd, st | pl::ws::border);
+            if (dsp_gl()) dsp_detach_menu_and_caption();
         }
     } else {
         int nw = std::max(w, static_cast<int>(app->min_width));
@@ -229,7 +230,7 @@ void zr_dsp_on_size() {
 }
 
 int zr_dsp_toggle_fullscreen() {
-    if (!g_dsp.app) return 0;
+    if (!g_dsp.app || dsp_gl_hardware()) return 0;
     g_dsp.fullscreen = !g_dsp.fullscreen;
     if (g_dsp.fullscreen) {
         // A refused switch leaves the window as it was, so the flag goes back too.
@@ -237,7 +238,7 @@ int zr_dsp_toggle_fullscreen() {
     } else {
         dsp_attach_kept_menu();
         if (zr_dsp_switch_mode(g_dsp.windowed) == ZR_SWITCH_REFUSED) g_dsp.fullscreen = 1;
-        if (g_zr_dsp_active && g_zr_dsp_state.ready && g_dsp.colors_256) {
+        if (g_zr_dsp_active && g_zr_dsp_state.ready && g_dsp.colors_256 && !g_zr_dsp_state.opengl) {
             if (g_zr_dsp_slots.set_palette) g_zr_dsp_slots.set_palette(&g_zr_dsp_state.palette);
             zr_dsp_redraw();
         }
@@ -252,10 +253,10 @@ namespace {
 
 int res_fullscreen(int32_t entry) {
     ZR_DSP_APP *app = g_dsp.app;
+    if (dsp_gl_hardware()) return 1;
     if (app && entry >= 0) {
         const ZR_WINDOW_SIZE &e = app->window_sizes[entry];
-        int16_t index =
-            zr_dsp_find_mode(e.width, e.height, static_cast<int16_t>(g_zr_dsp_state.virtual_depth));
+        int16_t index = zr_dsp_find_mode(e.width, e.height, dsp_colors_depth());
         if (index >= 0) {
             int32_t was = g_dsp.fullscreen;
             g_dsp.fullscreen = 1;
@@ -311,6 +312,17 @@ void zr_dsp_gdi_flip() {
     zr_dsp_present();
 }
 
+void dsp_detach_menu_and_caption() {
+    pl::Wnd w = g_zr_dsp_window;
+    if (!w.v) return;
+    pl::win().set_style(w, pl::win().style(w) & ~pl::ws::caption);
+    pl::Menu menu = pl::win().get_menu(w);
+    // A window showing another menu than the kept one keeps it (it would be lost otherwise).
+    if (!menu.v || (g_dsp.kept_menu.v && g_dsp.kept_menu.v != menu.v)) return;
+    g_dsp.kept_menu = menu;
+    pl::win().set_menu(w, pl::Menu{});
+}
+
 void dsp_publish_out() {
     ZR_DSP_APP *app = g_dsp.app;
     if (!app) return;
@@ -328,7 +340,7 @@ void dsp_publish_out() {
 }
 
 int16_t dsp_wanted_depth() {
-    if (g_dsp.colors_256) return static_cast<int16_t>(g_zr_dsp_state.virtual_depth);
+    if (g_dsp.colors_256) return dsp_colors_depth();
     const ZR_VIDEO_MODE *m = dsp_current_mode();
     return m ? m->bpp : static_cast<int16_t>(g_zr_dsp_state.virtual_depth);
 }
@@ -349,6 +361,9 @@ int sink_is_active() {
 void sink_set_active(int a) {
     zr_dsp_set_active(a);
 }
+int sink_log_replaces_box() {
+    return dsp_gl_hardware() ? 1 : 0;
+}
 int sink_debug() {
     return g_dsp.params && g_dsp.params->debug;
 }
@@ -363,7 +378,7 @@ void dsp_register_sink_hooks() {
     g_zr_sink_hooks.is_active = sink_is_active;
     g_zr_sink_hooks.set_active = sink_set_active;
     g_zr_sink_hooks.debug_log = sink_debug;
-    g_zr_sink_hooks.log_replaces_box = nullptr;
+    g_zr_sink_hooks.log_replaces_box = sink_log_replaces_box;
     g_zr_sink_hooks.owner = sink_owner;
 }
 
@@ -373,6 +388,7 @@ void dsp_clear_sink_hooks() {
     g_zr_sink_hooks.is_active = nullptr;
     g_zr_sink_hooks.set_active = nullptr;
     g_zr_sink_hooks.debug_log = nullptr;
+    g_zr_sink_hooks.log_replaces_box = nullptr;
     g_zr_sink_hooks.owner = nullptr;
 }
 

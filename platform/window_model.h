@@ -4,12 +4,16 @@
 // sent to a window goes to its class's procedure, or to the default procedure when it has none.
 // WndRec is a record of handle_table.h with `std::string class_name`, `bool visible, invalid,
 // iconic` and `Menu menu`.
+//
+// post may be called from any thread: the queue and the window table's changes of size and life
+// take the model's lock; everything else runs on the window thread.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,8 +61,17 @@ inline void send_geometry(WindowService &service, Wnd wnd, bool move, bool size)
     }
 }
 
+// A mutex that copying or resetting a model leaves alone.
+struct ModelLock {
+    std::mutex m;
+    ModelLock() = default;
+    ModelLock(const ModelLock &) {}
+    ModelLock &operator=(const ModelLock &) { return *this; }
+};
+
 template <class WndRec>
 struct WindowModel {
+    ModelLock lock;
     std::map<std::string, ClassDesc> classes;
     // Class name -> the names of its menu and icon resources ("" for none).
     struct ClassResources {
@@ -94,12 +107,26 @@ struct WindowModel {
             w.menu = menu_table().load(c->second.menu.c_str(), 1025);
     }
 
+    // A new window record's handle (0 when none is left).
+    std::uint32_t add_window() {
+        std::lock_guard<std::mutex> g(lock.m);
+        return handle_add(wnds);
+    }
+    // The window is gone: its record and its posted messages.
+    void forget_window(Wnd wnd) {
+        std::lock_guard<std::mutex> g(lock.m);
+        if (WndRec *w = handle_find(wnds, wnd.v)) w->alive = false;
+        drop_queued(wnd);
+    }
+
     bool next_message(Msg *out, bool remove) {
+        std::unique_lock<std::mutex> g(lock.m);
         if (!queue.empty()) {
             *out = queue.front();
             if (remove) queue.pop_front();
             return true;
         }
+        g.unlock();
         if (quit) {
             *out = Msg{Wnd{}, msg::quit, static_cast<WParam>(quit_code), 0};
             if (remove) quit = false;
@@ -116,12 +143,13 @@ struct WindowModel {
         return false;
     }
     bool post(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) {
+        std::lock_guard<std::mutex> g(lock.m);
         if (!handle_find(wnds, wnd.v)) return false;
         queue.push_back(Msg{wnd, m, wp, lp});
         return true;
     }
-    // The posted messages of a window that is gone.
-    void drop_messages(Wnd wnd) {
+    // The posted messages of a window that is gone (the lock held).
+    void drop_queued(Wnd wnd) {
         queue.erase(
             std::remove_if(queue.begin(), queue.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }),
             queue.end());

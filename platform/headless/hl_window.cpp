@@ -67,7 +67,7 @@ class HeadlessWindow final : public WindowService {
                       bool topmost) override {
         if (!class_name || !st().classes.count(class_name) || hl::should_fail("win.create_window"))
             return Wnd{};
-        std::uint32_t h = handle_add(st().wnds);
+        std::uint32_t h = st().add_window();
         WndRec *w = handle_find(st().wnds, h);
         if (!w) return Wnd{};
         w->class_name = class_name;
@@ -83,11 +83,9 @@ class HeadlessWindow final : public WindowService {
     void destroy_window(Wnd wnd) override {
         if (!handle_find(st().wnds, wnd.v)) return;
         send_message(wnd, msg::destroy, 0, 0);
-        if (WndRec *w = handle_find(st().wnds, wnd.v)) {
-            w->alive = false;
+        if (WndRec *w = handle_find(st().wnds, wnd.v))
             menu_table().destroy(w->menu);  // a window's menu goes with it
-        }
-        st().drop_messages(wnd);
+        st().forget_window(wnd);
     }
     bool is_window(Wnd wnd) override { return handle_find(st().wnds, wnd.v) != nullptr; }
     bool set_window_pos(Wnd wnd, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, bool move,
@@ -250,9 +248,11 @@ void set_key_down(int k, bool down) {
         st().keys.erase(k);
 }
 std::vector<pl::Msg> queued() {
+    std::lock_guard<std::mutex> g(st().lock.m);
     return std::vector<pl::Msg>(st().queue.begin(), st().queue.end());
 }
 void clear_queue() {
+    std::lock_guard<std::mutex> g(st().lock.m);
     st().queue.clear();
 }
 bool quit_posted(int *code) {

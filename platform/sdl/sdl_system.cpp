@@ -103,8 +103,13 @@ class SdlSystem final : public SystemService {
 
 void install_sdl() {
     static SdlSystem system;
-    static Backend backend{&system, sdl_window_service(), sdl_video_service(), thread_timer_service(),
-                           sdl_input_service()};
+    static Backend backend{.system = &system,
+                           .window = sdl_window_service(),
+                           .video = sdl_video_service(),
+                           .timer = thread_timer_service(),
+                           .input = sdl_input_service(),
+                           .audio = sdl_audio_service(),
+                           .gl = sdl_gl_service()};
     install(&backend);
 }
 

@@ -34,6 +34,12 @@ class SdlVideo final : public MemoryVideo {
         if (r == DdResult::ok) window_ = w;
         return r;
     }
+    void drop_texture(Wnd w) {
+        if (w.v != window_.v || !texture_) return;
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        texture_w_ = texture_h_ = last_w_ = last_h_ = 0;
+    }
     void release_device() override {
         MemoryVideo::release_device();
         if (texture_) SDL_DestroyTexture(texture_);
@@ -212,6 +218,10 @@ void sdl_video_focus_lost(Wnd w) {
 
 void sdl_video_repaint(Wnd w) {
     service().repaint(w);
+}
+
+void sdl_video_renderer_gone(Wnd w) {
+    service().drop_texture(w);
 }
 
 void sdl_capture_next() {

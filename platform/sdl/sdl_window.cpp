@@ -72,7 +72,7 @@ class SdlWindow final : public WindowService {
             SDL_DestroyWindow(sw);
             return Wnd{};
         }
-        std::uint32_t hnd = handle_add(model_.wnds);
+        std::uint32_t hnd = model_.add_window();
         WndRec *rec = handle_find(model_.wnds, hnd);
         if (!rec) {
             SDL_DestroyRenderer(r);
@@ -101,12 +101,11 @@ class SdlWindow final : public WindowService {
         w->menu_view.reset();  // its texture belongs to the renderer
         if (w->renderer) SDL_DestroyRenderer(w->renderer);
         if (w->window) SDL_DestroyWindow(w->window);
-        w->alive = false;
         w->window = nullptr;
         w->renderer = nullptr;
         w->picture = nullptr;
         menu_table().destroy(w->menu);  // a window's menu goes with it
-        model_.drop_messages(wnd);
+        model_.forget_window(wnd);
     }
     bool is_window(Wnd wnd) override { return handle_find(model_.wnds, wnd.v) != nullptr; }
 
@@ -669,6 +668,16 @@ bool sdl_has_focus(Wnd w) {
 
 void sdl_set_fullscreen(Wnd w, bool fullscreen) {
     service().set_fullscreen(w, fullscreen);
+}
+
+void sdl_drop_renderer(Wnd w) {
+    auto *r = service().rec(w);
+    if (!r || !r->renderer) return;
+    sdl_video_renderer_gone(w);
+    if (r->picture) SDL_DestroyTexture(r->picture);
+    SDL_DestroyRenderer(r->renderer);
+    r->picture = nullptr;
+    r->renderer = nullptr;
 }
 
 }  // namespace pl
