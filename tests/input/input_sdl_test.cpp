@@ -13,6 +13,7 @@
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
 #include "platform/pl_sdl_events.h"
+#include "tests/display/dsp_sdl_support.h"
 
 namespace {
 
@@ -44,17 +45,12 @@ void pump(int rounds) {
 }
 
 TEST(InputSdl, MenusKeysMouseAndJoystick) {
-    pl::install_sdl();
-    if (!pl::dx_probe("ddraw.create")) GTEST_SKIP() << "no display";
+    static dsp::SdlStart start;
+    if (!dsp::sdl_start(&start, "input_sdl_test.ini")) GTEST_SKIP() << "no display";
     int stick = pl::sdl_attach_virtual_joystick();  // before the input module looks for joysticks
-    static char ini[] = "input_sdl_test.ini";
-    static ZR_FILE_CONFIG files{0, nullptr, ini};
-    pl::remove(ini);
-    zr_io_init(&files);
-    ZR_DSP_PROGRAM program{};
-    ZR_DSP_APP app{};
-    ZR_DSP_PARAMS params{};
-    zr_dsp_program_fill(&program, &app, &params);
+    ZR_DSP_APP &app = start.app;
+    ZR_DSP_PARAMS &params = start.params;
+    const char *ini = start.ini;
     app.class_name = "ZRVANTO-INPUT-SDL";
     app.window_proc = game_proc;
     ASSERT_EQ(zr_dsp_init(&app), 1);
