@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
@@ -556,9 +557,19 @@ class SdlWindow final : public WindowService {
         sdl_input_key(e.keysym.scancode, down);
         int k = sdl_vk_of(e.keysym.sym);
         if (!k) return;
-        // While the menu is open its keys go to the menu, not the window.
+        // While the menu is open its keys go to the menu, not the window; so do their releases,
+        // also once a key has closed the menu (Enter picking an item is no Alt+Enter).
+        std::size_t sc = static_cast<std::size_t>(e.keysym.scancode) % menu_keys_.size();
         if (model_.loop.state().active) {
-            if (down) model_.loop.key(*this, k);
+            if (down) {
+                menu_keys_.set(sc);
+                model_.loop.key(*this, k);
+            }
+            if (!down) menu_keys_.reset(sc);
+            return;
+        }
+        if (!down && menu_keys_.test(sc)) {
+            menu_keys_.reset(sc);
             return;
         }
         bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k == vk::menu;
@@ -624,7 +635,9 @@ class SdlWindow final : public WindowService {
     Wnd sizing_;
     Uint32 last_size_event_ = 0;
     Uint32 swallow_focus_until_ = 0;
-    std::uint64_t drawn_menu_key_ = 0;  // focus changes the dialog box itself causes are not passed on
+    std::uint64_t drawn_menu_key_ = 0;
+    std::bitset<SDL_NUM_SCANCODES> menu_keys_;  // keys pressed while the menu was open  // focus changes the
+                                                // dialog box itself causes are not passed on
     InstanceLock instance_;
 };
 

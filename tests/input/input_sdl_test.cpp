@@ -101,6 +101,16 @@ TEST(InputSdl, MenusKeysMouseAndJoystick) {
     }
     EXPECT_EQ(log_text(), "enter exit ");
 
+    // An Alt tap, then keys through the Game popup: Enter picks "&Back to Game" (40004), and its
+    // key going up is no Alt+Enter.
+    for (const char *k : {"Left Alt", "Down", "Return"}) {
+        pl::sdl_push_key(w, k, true);
+        pl::sdl_push_key(w, k, false);
+        pump(3);
+    }
+    EXPECT_EQ(log_text(), "enter exit command 40004 ");
+    EXPECT_EQ(start.program.fullscreen, 0);
+
     // With the focus, input on: the mouse in relative mode, the keyboard's state from key events.
     pl::sdl_push_focus(w, true);
     pump(3);
