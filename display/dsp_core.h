@@ -49,6 +49,16 @@ struct ZR_DSP_CORE {
     // A close asked for before the window existed.
     int32_t close_pending = 0;
 
+    // The window's place and client size while the display is fullscreen: left, top, client width
+    // and height as (left, top, right, bottom) of the client's size at that place. Restored when
+    // the window comes back and saved as its settings.
+    pl::Rect kept_window;
+    int32_t kept_valid = 0;
+    // The geometry that the last mode apply gave the window is the fullscreen one.
+    int32_t applied_fullscreen = 0;
+    // The settings asked for fullscreen (not the application's default).
+    int32_t fullscreen_read = 0;
+
     // The 3-D card that the OpenGL renderer identified (published with the mode information).
     int32_t card = 0, card_value1 = 0, card_value2 = 0;
 };
@@ -69,6 +79,9 @@ void dsp_splash_forget();  // drops the splash's picture and state
 // The client area's place on the screen, read again: the window system may move it without the
 // display hearing (a frame added around the window once it is shown).
 void dsp_refresh_client_screen();
+// The window's place and client size as kept for fullscreen (from the window now when none is kept).
+pl::Rect dsp_window_place();
+void dsp_keep_window();  // keeps the window's place and client size before it goes fullscreen
 // The OpenGL renderer (opengl.cpp): asked for or active; running on hardware; the depth of the
 // 256-colour choice (16 under OpenGL, else the virtual depth); glFinish when a context runs; the
 // mode apply's display-settings change and empty slots (1/0).

@@ -33,6 +33,51 @@ void dsp_loading_settings(bool on) {
     g_loading_settings = on;
 }
 
+pl::Rect dsp_window_place() {
+    if (g_dsp.applied_fullscreen && g_dsp.kept_valid) return g_dsp.kept_window;
+    const pl::Rect &w = g_dsp.window_rect;
+    return pl::Rect{w.left, w.top, w.left + pl::width(g_dsp.client_rect),
+                    w.top + pl::height(g_dsp.client_rect)};
+}
+
+namespace {
+
+// A fullscreen start shows the mode and picture that a fullscreen close saved. The mark written at
+// every start makes a run that ended otherwise come back fullscreen with the mode of the last
+// orderly close; when that close was in a window its mode is the desktop's, which fullscreen
+// never chose for itself, and the picture is the window's: such a start, or one whose saved mode
+// is gone, opens the design size in a window instead.
+bool fullscreen_as_saved() {
+    const ZR_VIDEO_MODE *m = zr_dsp_mode(g_dsp.full);
+    const ZR_VIDEO_MODE *d = zr_dsp_mode(g_dsp.desktop);
+    if (!m || m->width != g_dsp.settings_width || m->height != g_dsp.settings_height ||
+        m->bpp != g_dsp.settings_bpp)
+        return false;
+    return !(d && d->width == m->width && d->height == m->height && d->bpp == m->bpp);
+}
+
+void start_in_window_instead() {
+    ZR_DSP_APP *app = g_dsp.app;
+    g_dsp.fullscreen = 0;
+    pl::Rect r;
+    zr_dsp_set_window_rect(g_dsp.window_rect.left, g_dsp.window_rect.top, app->design_width,
+                           app->design_height, &r);
+    pl::win().set_window_pos(g_zr_dsp_window, r.left, r.top, pl::width(r), pl::height(r), true, true);
+    g_dsp.window_rect = pl::win().window_rect(g_zr_dsp_window);
+    g_dsp.client_rect = pl::win().client_rect(g_zr_dsp_window);
+}
+
+}  // namespace
+
+void dsp_keep_window() {
+    pl::Wnd w = g_zr_dsp_window;
+    if (!w.v) return;
+    pl::Rect o = pl::win().window_rect(w), c = pl::win().client_rect(w);
+    if (pl::width(c) <= 0 || pl::height(c) <= 0) return;
+    g_dsp.kept_window = pl::Rect{o.left, o.top, o.left + pl::width(c), o.top + pl::height(c)};
+    g_dsp.kept_valid = 1;
+}
+
 const ZR_VIDEO_MODE *dsp_current_mode() {
     return zr_dsp_mode(g_dsp.current);
 }
@@ -53,6 +98,7 @@ int zr_dsp_init(ZR_DSP_APP *app) {
     zr_dsp_mark_fullscreen();
     if (!zr_dsp_create_window(app)) return 0;
     if (!zr_dsp_check_modes() && !zr_dsp_check_modes()) return 0;
+    if (g_dsp.fullscreen && g_dsp.fullscreen_read && !fullscreen_as_saved()) start_in_window_instead();
     if (!g_dsp.rects && !zr_list_create(&g_dsp.rects)) return 0;
     if (!g_dsp.points && !zr_list_create(&g_dsp.points)) return 0;
     dsp_register_sink_hooks();
@@ -169,6 +215,10 @@ void zr_dsp_set_window_rect(int x, int y, int w, int h, pl::Rect *out) {
         if (r.top > work.bottom) move_to(r.left, 0);
         if (rw > pl::width(work)) r.right = r.left + pl::width(work);
         if (rh > pl::height(work)) r.bottom = r.top + pl::height(work);
+        // What sticks out on the right or at the bottom comes back inside, so that settings
+        // from a larger screen still give a window that can be seen whole.
+        if (r.right > work.right) r = pl::Rect{work.right - pl::width(r), r.top, work.right, r.bottom};
+        if (r.bottom > work.bottom) r = pl::Rect{r.left, work.bottom - pl::height(r), r.right, work.bottom};
     }
     if (out) {
         *out = r;

@@ -268,6 +268,7 @@ int zr_dsp_apply_mode() {
     if (!app || !m) return 0;
     const bool full = g_dsp.fullscreen != 0;
     const bool gl = g_dsp.params && g_dsp.params->renderer_3d;
+    if (full && !g_dsp.applied_fullscreen) dsp_keep_window();  // before it covers the mode
     if (gl ? !dsp_gl_apply_mode(*m) : !apply_surfaces(m, full)) return 0;
     g_dsp.slots_installed = 1;
     g_dsp.colors_256 = m->bpp == dsp_colors_depth();
@@ -275,8 +276,15 @@ int zr_dsp_apply_mode() {
     if (pl::width(g_dsp.client_rect) <= 0 || pl::height(g_dsp.client_rect) <= 0)
         g_dsp.client_rect = pl::Rect{0, 0, app->design_width, app->design_height};
     g_dsp.window_rect = pl::win().window_rect(g_zr_dsp_window);
-    zr_dsp_set_window_rect(g_dsp.window_rect.left, g_dsp.window_rect.top, pl::width(g_dsp.client_rect),
-                           pl::height(g_dsp.client_rect), nullptr);
+    pl::Rect place{g_dsp.window_rect.left, g_dsp.window_rect.top, pl::width(g_dsp.client_rect),
+                   pl::height(g_dsp.client_rect)};
+    // Back from fullscreen the window takes the place and size it had before.
+    if (!full && g_dsp.applied_fullscreen && g_dsp.kept_valid) {
+        const pl::Rect &k = g_dsp.kept_window;
+        place = pl::Rect{k.left, k.top, pl::width(k), pl::height(k)};
+    }
+    zr_dsp_set_window_rect(place.left, place.top, place.right, place.bottom, nullptr);
+    g_dsp.applied_fullscreen = full;
     zr_dsp_update_menu();
     if (full) {
         pl::Rect &p = g_dsp.picture;

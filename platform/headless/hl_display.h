@@ -30,7 +30,10 @@ void set_metrics(const Metrics &m);
 void set_screen(std::int32_t w, std::int32_t h, pl::Rect work_area);
 void set_other_instance(bool running);  // other_instance_raise answers it
 int raise_requests();                   // how many times another instance was asked to raise
-void set_key_down(int vk, bool down);   // async_key_down
+// The session's quit, as a signal (SIGINT, SIGTERM) brings it: the next look at the queue posts
+// one close message to the main window.
+void quit_event();
+void set_key_down(int vk, bool down);  // async_key_down
 
 // The queue.
 std::vector<pl::Msg> queued();  // posted messages not yet taken, oldest first

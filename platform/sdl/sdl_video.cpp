@@ -92,11 +92,16 @@ class SdlVideo final : public MemoryVideo {
             texture_h_ = f.height;
             if (!texture_) return;
         }
-        void *pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-        convert(f, static_cast<std::uint8_t *>(pixels), pitch);
-        SDL_UnlockTexture(texture_);
+        if (f.bpp == 32) {
+            // The surface's 32-bit pixels are the texture's own format: handed over as they are.
+            if (SDL_UpdateTexture(texture_, nullptr, f.bits, f.pitch) != 0) return;
+        } else {
+            void *pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+            convert(f, static_cast<std::uint8_t *>(pixels), pitch);
+            SDL_UnlockTexture(texture_);
+        }
         last_w_ = f.width;
         last_h_ = f.height;
         last_x_ = f.fullscreen ? 0 : f.x;
