@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
@@ -42,6 +43,19 @@ using WndProc = LResult (*)(Wnd, std::uint32_t, WParam, LParam);
 
 struct Menu {
     std::uint32_t v = 0;  // 0 is no menu
+};
+
+// Menu items are named by command id (popups are searched too) or by position (from 0).
+enum class By { command, position };
+// Item flags of append_item, and the states that check_item and enable_item return.
+namespace mf {
+constexpr std::uint32_t enabled = 0x0, grayed = 0x1, unchecked = 0x0, checked = 0x8, separator = 0x800;
+}
+struct MenuItem {
+    std::uint32_t id = 0;  // 0 for a separator and a popup
+    std::string text;      // Windows-1252; '&' marks the mnemonic, "\t" starts the right-aligned part
+    bool separator = false, checked = false, grayed = false;
+    Menu popup;  // the child menu of a popup item
 };
 
 namespace msg {
@@ -151,10 +165,26 @@ class WindowService {
 
     // Menus: the model that the menu code builds; a destroyed handle fails safely.
     virtual Menu create_menu() = 0;
-    virtual bool destroy_menu(Menu m) = 0;
+    virtual bool destroy_menu(Menu m) = 0;     // its popups die with it
     virtual bool set_menu(Wnd w, Menu m) = 0;  // Menu{} detaches
     virtual Menu get_menu(Wnd w) = 0;
     virtual void draw_menu_bar(Wnd w) = 0;
+
+    // Menu resources and items, alike for every back end (window_model.h). A call on a handle that
+    // names no live menu returns its failure value (Menu{}, -1, false) and changes nothing.
+    Menu load_menu(const char *name, std::uint16_t language);     // Menu{} when the resource lacks it
+    std::vector<std::uint16_t> menu_languages(const char *name);  // resource order
+    Menu sub_menu(Menu m, int pos);                               // the popup at pos
+    int item_count(Menu m);
+    bool remove_item(Menu m, std::uint32_t item, By by);  // a popup it held lives on on its own
+    bool delete_item(Menu m, std::uint32_t item, By by);  // destroys a popup with it
+    bool append_item(Menu m, std::uint32_t flags, std::uint32_t id, const char *text);
+    int check_item(Menu m, std::uint32_t item, By by, bool checked);   // the old state: mf::checked or 0
+    int enable_item(Menu m, std::uint32_t item, By by, bool enabled);  // the old state: mf::grayed or 0
+    bool modify_text(Menu m, std::uint32_t item, By by, const char *text);
+    bool item_info(Menu m, std::uint32_t item, By by, MenuItem *out);
+    // The string resource `id` cut to size - 1 characters and ended; its length, 0 when absent.
+    int load_string(std::uint32_t id, char *buf, int size);
 
     // The splash's picture and text, painted into the window's client area.
     virtual void paint_picture(Wnd w, const Picture8 &picture) = 0;

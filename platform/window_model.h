@@ -21,7 +21,27 @@ namespace pl {
 struct MenuRec {
     std::uint32_t gen = 0;
     bool alive = false;
+    std::vector<MenuItem> items;
 };
+
+// Every menu of the program, one table for whichever back end is installed: menus hold items,
+// popup items own their child menus (destroying a menu destroys its popups), and `version` moves
+// on with every change so that a back end knows when its drawing of a menu is out of date.
+struct MenuTable {
+    std::vector<MenuRec> recs;
+    std::uint32_t version = 0;
+
+    MenuRec *find(Menu m) { return handle_find(recs, m.v); }
+    Menu add() {
+        version++;
+        return Menu{handle_add(recs)};
+    }
+    bool destroy(Menu m);
+    // The item an id (searched depth first, popups included) or a position names, and its menu.
+    MenuItem *item(Menu m, std::uint32_t item, By by, MenuRec **owner = nullptr);
+    Menu load(const char *name, std::uint16_t language);
+};
+MenuTable &menu_table();  // platform/menus.cpp
 
 // Tells a window's procedure where its client area now lies on the screen (move) and how large it
 // is (size), once the back end has changed the window's place or size.
@@ -39,8 +59,8 @@ inline void send_geometry(WindowService &service, Wnd wnd, bool move, bool size)
 template <class WndRec>
 struct WindowModel {
     std::map<std::string, ClassDesc> classes;
+    std::map<std::string, std::string> class_menus;  // class name -> its menu resource
     std::vector<WndRec> wnds;
-    std::vector<MenuRec> menus;
     std::deque<Msg> queue;
     bool quit = false;
     int quit_code = 0;
@@ -52,10 +72,18 @@ struct WindowModel {
         ClassDesc d = desc;
         d.name = d.icon = d.menu_resource = nullptr;
         classes[desc.name] = d;
+        if (desc.menu_resource) class_menus[desc.name] = desc.menu_resource;
         return true;
     }
     void remove_class(const char *name) {
-        if (name) classes.erase(name);
+        if (!name) return;
+        classes.erase(name);
+        class_menus.erase(name);
+    }
+    // A new window gets its class's menu in the first language, as the resource has it.
+    void give_class_menu(WndRec &w) {
+        auto c = class_menus.find(w.class_name);
+        if (c != class_menus.end()) w.menu = menu_table().load(c->second.c_str(), 1025);
     }
 
     bool next_message(Msg *out, bool remove) {
@@ -146,25 +174,24 @@ struct WindowModel {
         return service.send_message(m.wnd, m.msg, m.wp, m.lp);
     }
 
-    Menu add_menu() { return Menu{handle_add(menus)}; }
+    Menu add_menu() { return menu_table().add(); }
     // A window that had the menu has none afterwards.
     bool destroy_menu(Menu m) {
-        MenuRec *r = handle_find(menus, m.v);
-        if (!r) return false;
-        r->alive = false;
+        if (!menu_table().destroy(m)) return false;
         for (WndRec &w : wnds)
             if (w.menu.v == m.v) w.menu = Menu{};
         return true;
     }
     bool set_menu(Wnd wnd, Menu m) {
         WndRec *w = handle_find(wnds, wnd.v);
-        if (!w || (m.v && !handle_find(menus, m.v))) return false;
+        if (!w || (m.v && !menu_table().find(m))) return false;
         w->menu = m;
+        menu_table().version++;
         return true;
     }
     Menu get_menu(Wnd wnd) {
         WndRec *w = handle_find(wnds, wnd.v);
-        return w && handle_find(menus, w->menu.v) ? w->menu : Menu{};
+        return w && menu_table().find(w->menu) ? w->menu : Menu{};
     }
 };
 

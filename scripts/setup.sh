@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config make
           zlib1g-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
           libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          xvfb xauth
+          xvfb xauth valgrind
           lame)  # lame: only to encode the MP3 test fixtures again (tools/mp3fixtures/encode.sh)
 missing=()
 for p in "${packages[@]}"; do

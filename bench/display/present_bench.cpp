@@ -3,9 +3,12 @@
 // memcpy of the destination's bytes measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "bench/instructions.h"
 #include "display/zr_dsp.h"
 #include "foundation/zr_io.h"
 #include "platform/headless/hl.h"
@@ -106,6 +109,32 @@ BENCHMARK(BM_memcpy_destination)->Args({320, 200})->Args({1280, 800});
 BENCHMARK(BM_put_bitmap_8_to_32)->Args({320, 200})->Args({1280, 800});
 BENCHMARK(BM_put_bitmap_and_show)->Args({320, 200})->Args({1280, 800});
 
+// One 8 -> 32 present after one of warming up, per pixel of the frame.
+ZrInstrCase present_case(const char *name, int w, int h) {
+    return {name, "pixel", static_cast<double>(w) * h, [w, h] {
+                auto d = std::make_shared<Display>();
+                if (!d->open(w, h)) {
+                    std::fprintf(stderr, "display did not open at %d x %d\n", w, h);
+                    std::exit(1);
+                }
+                zr_dsp_put_bitmap(&d->screen, 0);
+                return [d] { zr_dsp_put_bitmap(&d->screen, 0); };
+            }};
+}
+
+ZrInstrCase memcpy_case(const char *name, int w, int h) {
+    return {name, "pixel", static_cast<double>(w) * h, [w, h] {
+                auto a = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h * 4, 1);
+                auto b = std::make_shared<std::vector<uint8_t>>(a->size());
+                return [a, b] { std::memcpy(b->data(), a->data(), a->size()); };
+            }};
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return zr_benchmark_main(
+        argc, argv,
+        {present_case("present_320x200", 320, 200), present_case("present_1280x800", 1280, 800),
+         memcpy_case("memcpy_320x200_x4", 320, 200), memcpy_case("memcpy_1280x800_x4", 1280, 800)});
+}

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "bench/instructions.h"
 #include "level/level.h"
 #include "level/render3d.h"
 
@@ -159,9 +161,33 @@ void BM_MemsetFrame(benchmark::State &state) {
         (double)frame.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One frame of the view after one frame of warming up.
+ZrInstrCase view_case(const char *name, int w, int h) {
+    return {name, "frame", 1, [w, h] {
+                auto world = std::make_shared<GameWorld>(w - 1, h - 1);
+                render_3d_view(world->cam_x, world->cam_y, world->cam_z, 0);
+                return [world] {
+                    std::memset(g_back_buffer, 0, world->screen.size());
+                    render_3d_view(world->cam_x, world->cam_y, world->cam_z, 0);
+                };
+            }};
+}
+
+ZrInstrCase memset_case(const char *name, int w, int h) {
+    return {name, "frame", 1, [w, h] {
+                auto frame = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h);
+                return [frame] { std::memset(frame->data(), 1, frame->size()); };
+            }};
+}
+
 }  // namespace
 
 BENCHMARK(BM_RenderView)->Args({320, 200})->Args({1280, 800})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemsetFrame)->Args({320, 200})->Args({1280, 800})->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return zr_benchmark_main(
+        argc, argv,
+        {view_case("view_320x200", 320, 200), view_case("view_1280x800", 1280, 800),
+         memset_case("memset_320x200", 320, 200), memset_case("memset_1280x800", 1280, 800)});
+}

@@ -77,12 +77,16 @@ class HeadlessWindow final : public WindowService {
         w->outer = outer;
         w->topmost = topmost;
         w->invalid = w->visible;
+        st().give_class_menu(*w);
         return Wnd{h};
     }
     void destroy_window(Wnd wnd) override {
         if (!handle_find(st().wnds, wnd.v)) return;
         send_message(wnd, msg::destroy, 0, 0);
-        if (WndRec *w = handle_find(st().wnds, wnd.v)) w->alive = false;
+        if (WndRec *w = handle_find(st().wnds, wnd.v)) {
+            w->alive = false;
+            menu_table().destroy(w->menu);  // a window's menu goes with it
+        }
         st().drop_messages(wnd);
     }
     bool is_window(Wnd wnd) override { return handle_find(st().wnds, wnd.v) != nullptr; }
@@ -129,14 +133,14 @@ class HeadlessWindow final : public WindowService {
     Rect client_rect(Wnd wnd) override {
         WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return Rect{};
-        Rect frame = adjust_window_rect(Rect{}, w->style, handle_find(st().menus, w->menu.v) != nullptr);
+        Rect frame = adjust_window_rect(Rect{}, w->style, menu_table().find(w->menu) != nullptr);
         std::int32_t cw = width(w->outer) - width(frame), ch = height(w->outer) - height(frame);
         return Rect{0, 0, std::max(cw, 0), std::max(ch, 0)};
     }
     Point client_to_screen(Wnd wnd, Point p) override {
         WndRec *w = handle_find(st().wnds, wnd.v);
         if (!w) return p;
-        Rect frame = adjust_window_rect(Rect{}, w->style, handle_find(st().menus, w->menu.v) != nullptr);
+        Rect frame = adjust_window_rect(Rect{}, w->style, menu_table().find(w->menu) != nullptr);
         return Point{w->outer.left - frame.left + p.x, w->outer.top - frame.top + p.y};
     }
     std::uint32_t style(Wnd wnd) override {
@@ -216,6 +220,7 @@ namespace hl {
 
 void window_reset() {
     st() = WinState{};
+    pl::menu_table() = pl::MenuTable{};
 }
 void set_metrics(const Metrics &m) {
     st().metrics = m;

@@ -1,18 +1,9 @@
 // The SDL window service: one SDL window per engine window, SDL's events turned into the messages
 // the engine's window procedures expect (activation from focus, size and move bursts bracketed as
-// a size-move loop, minimise and maximise as system commands), the single-instance lock, the
-// splash picture and its text line.
+// a size-move loop, minimise and maximise as system commands), and the splash picture.
 #include <SDL.h>
-#include <SDL_ttf.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +12,9 @@
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_instance.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_text.h"
 #include "platform/window_model.h"
 
 namespace pl {
@@ -44,90 +38,13 @@ struct WndRec {
     Uint32 echo_until = 0;
 };
 
-int vk_of(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
-    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
-    if (k >= SDLK_F1 && k <= SDLK_F12) return vk::f1 + (k - SDLK_F1);
-    switch (k) {
-        case SDLK_BACKSPACE:
-            return vk::back;
-        case SDLK_TAB:
-            return vk::tab;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return vk::return_;
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
-            return vk::shift;
-        case SDLK_LCTRL:
-        case SDLK_RCTRL:
-            return vk::control;
-        case SDLK_LALT:
-        case SDLK_RALT:
-            return vk::menu;
-        case SDLK_PAUSE:
-            return vk::pause;
-        case SDLK_ESCAPE:
-            return vk::escape;
-        case SDLK_SPACE:
-            return vk::space;
-        case SDLK_LEFT:
-            return vk::left;
-        case SDLK_UP:
-            return vk::up;
-        case SDLK_RIGHT:
-            return vk::right;
-        case SDLK_DOWN:
-            return vk::down;
-        default:
-            return 0;
-    }
-}
-
-std::string runtime_dir() {
-    const char *d = std::getenv("XDG_RUNTIME_DIR");
-    return d && *d ? d : "/tmp";
-}
-
 class SdlWindow final : public WindowService {
   public:
-    ~SdlWindow() override {
-        if (listen_fd_ >= 0) ::close(listen_fd_);
-        if (lock_fd_ >= 0) ::close(lock_fd_);
-    }
-
     bool register_class(const ClassDesc &desc) override { return model_.add_class(desc); }
     void unregister_class(const char *name) override { model_.remove_class(name); }
 
     bool other_instance_raise(const char *class_name) override {
-        std::string name = std::string("zrvanto-") + (class_name ? class_name : "main");
-        std::string lock = runtime_dir() + "/" + name + ".lock";
-        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return false;  // no lock to be had: run anyway
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            // Another instance holds the lock: ask it to come forward.
-            int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (s >= 0) {
-                sockaddr_un a = address(name);
-                if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
-                    (void)!::write(s, "raise", 5);
-                ::close(s);
-            }
-            return true;
-        }
-        lock_fd_ = fd;
-        listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (listen_fd_ >= 0) {
-            sockaddr_un a = address(name);
-            if (::bind(listen_fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-                ::listen(listen_fd_, 4) != 0) {
-                ::close(listen_fd_);
-                listen_fd_ = -1;
-            }
-        }
-        raise_class_ = class_name ? class_name : "";
-        return false;
+        return instance_.other_instance_raise(class_name);
     }
 
     Wnd create_window(const char *class_name, const char *title, std::uint32_t style, Rect outer,
@@ -304,7 +221,7 @@ class SdlWindow final : public WindowService {
                 break;
         }
         for (int s = 0; s < n; s++)
-            if (keys[s] && vk_of(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(s))) == k) return true;
+            if (keys[s] && sdl_vk_of(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(s))) == k) return true;
         return false;
     }
     void show_cursor(bool shown) override {
@@ -328,7 +245,7 @@ class SdlWindow final : public WindowService {
         SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), p.width, p.height, 32, p.width * 4,
                                                             SDL_PIXELFORMAT_ARGB8888);
         if (!s) return;
-        if (p.text && *p.text) draw_text(s, p);
+        if (p.text && *p.text) sdl_draw_text(s, p);
         if (w->picture) SDL_DestroyTexture(w->picture);
         w->picture = SDL_CreateTextureFromSurface(w->renderer, s);
         SDL_FreeSurface(s);
@@ -352,14 +269,6 @@ class SdlWindow final : public WindowService {
     }
 
   private:
-    static sockaddr_un address(const std::string &name) {
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        // Abstract name: nothing is left in the file system.
-        std::snprintf(a.sun_path + 1, sizeof a.sun_path - 1, "%s", name.c_str());
-        return a;
-    }
-
     // The client area of an outer rectangle.
     Rect client_of(Rect outer, std::uint32_t st, bool) {
         if (st & ws::popup) return outer;
@@ -405,37 +314,13 @@ class SdlWindow final : public WindowService {
 
     Wnd main_window() {
         for (std::size_t i = 0; i < model_.wnds.size(); i++)
-            if (model_.wnds[i].alive && model_.wnds[i].class_name == raise_class_)
+            if (model_.wnds[i].alive && model_.wnds[i].class_name == instance_.class_name())
                 return Wnd{handle_of(i, model_.wnds[i].gen)};
         return Wnd{};
     }
 
-    void draw_text(SDL_Surface *s, const Picture8 &p) {
-        if (!font_tried_) {
-            font_tried_ = true;
-            if (TTF_WasInit() || TTF_Init() == 0) {
-                const char *paths[] = {
-                    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                    "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/local/share/fonts/DejaVuSans.ttf"};
-                for (const char *path : paths)
-                    if ((font_ = TTF_OpenFont(path, 12))) break;
-            }
-        }
-        if (!font_) return;  // without a font the text is left out
-        std::string t = cp1252_to_utf8(p.text);
-        SDL_Color c{p.text_color.r, p.text_color.g, p.text_color.b, 255};
-        SDL_Surface *line = TTF_RenderUTF8_Blended(font_, t.c_str(), c);
-        if (!line) return;
-        SDL_Rect d{p.text_at.x, p.text_at.y, line->w, line->h};
-        SDL_BlitSurface(line, nullptr, s, &d);
-        SDL_FreeSurface(line);
-    }
-
     void accept_raise_requests() {
-        if (listen_fd_ < 0) return;
-        int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) return;
-        ::close(c);
+        if (!instance_.raise_requested()) return;
         Wnd m = main_window();
         if (WndRec *w = handle_find(model_.wnds, m.v)) {
             if (w->iconic) SDL_RestoreWindow(w->window);
@@ -536,7 +421,7 @@ class SdlWindow final : public WindowService {
     void key_event(const SDL_KeyboardEvent &e) {
         Wnd wnd;
         if (!by_id(e.windowID, &wnd)) return;
-        int k = vk_of(e.keysym.sym);
+        int k = sdl_vk_of(e.keysym.sym);
         if (!k) return;
         bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k == vk::menu;
         bool down = e.type == SDL_KEYDOWN;
@@ -589,10 +474,7 @@ class SdlWindow final : public WindowService {
     bool frame_known_ = false;
     Wnd sizing_;
     Uint32 last_size_event_ = 0;
-    int lock_fd_ = -1, listen_fd_ = -1;
-    std::string raise_class_;
-    bool font_tried_ = false;
-    TTF_Font *font_ = nullptr;
+    InstanceLock instance_;
 };
 
 SdlWindow &service() {

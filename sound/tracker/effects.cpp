@@ -61,7 +61,7 @@ void fx_speed(uint32_t ch) {
 void fx_jump(uint32_t ch) {
     decode_merge(ch);
     g_mod_jump_order = (ev_param & 0xFF) + 1;
-    mod_add_channel_effect(34);
+    mod_add_channel_effect(fx('B'));
 }
 
 void fx_break(uint32_t ch) {
@@ -70,7 +70,7 @@ void fx_break(uint32_t ch) {
     uint32_t row = (info >> 4) * 10 + (info & 15);
     if (g_mod_module_type == 3 && row >= 64) row = 0;
     g_mod_break_row = row + 1;
-    mod_add_channel_effect(35);
+    mod_add_channel_effect(fx('C'));
 }
 
 // --- D, N, P, W
@@ -87,7 +87,7 @@ void voice_pan_slide(uint32_t v) {
 
 void fx_volume_slide(uint32_t ch) {
     decode_merge(ch);
-    add_packed(ch, 36);
+    add_packed(ch, fx('D'));
 }
 
 void fx_volume_slide_tick(uint32_t, uint32_t entry) {
@@ -108,7 +108,7 @@ void fx_channel_volume(uint32_t ch) {
 
 void fx_channel_volume_slide(uint32_t ch) {
     decode_merge(ch);
-    if (g_mod_module_type == 3) add_packed(ch, 46);
+    if (g_mod_module_type == 3) add_packed(ch, fx('N'));
 }
 
 void fx_channel_volume_slide_tick(uint32_t, uint32_t entry) {
@@ -120,7 +120,7 @@ void fx_channel_volume_slide_tick(uint32_t, uint32_t entry) {
 
 void fx_pan_slide(uint32_t ch) {
     decode_merge(ch);
-    add_packed(ch, 48);
+    add_packed(ch, fx('P'));
 }
 
 void fx_pan_slide_tick(uint32_t, uint32_t entry) {
@@ -145,7 +145,7 @@ void fx_global_volume(uint32_t ch) {
 
 void fx_global_volume_slide(uint32_t ch) {
     decode_merge(ch);
-    if (g_mod_module_type == 3) mod_add_channel_effect(55);
+    if (g_mod_module_type == 3) mod_add_channel_effect(fx('W'));
 }
 
 void fx_global_volume_slide_tick(uint32_t, uint32_t entry) {
@@ -167,7 +167,7 @@ void tremor_off(uint32_t v) {
 
 void fx_tremor(uint32_t ch) {
     decode_merge(ch);
-    add_packed(ch, 41);
+    add_packed(ch, fx('I'));
 }
 
 void fx_tremor_tick(uint32_t, uint32_t entry) {
@@ -228,7 +228,7 @@ void fx_sample_offset(uint32_t ch) {
 // --- Q retrigger
 void fx_retrigger(uint32_t ch) {
     decode_merge(ch);
-    add_packed(ch, 49);
+    add_packed(ch, fx('Q'));
 }
 
 void fx_retrigger_tick(uint32_t, uint32_t entry) {
@@ -347,7 +347,7 @@ void fx_special(uint32_t ch) {
         default:
             break;
     }
-    mod_channel_add_voice_effect(ch, 51);
+    mod_channel_add_voice_effect(ch, fx('S'));
 }
 
 void fx_special_tick(uint32_t v, uint32_t slot) {
@@ -372,7 +372,7 @@ void fx_tempo(uint32_t ch) {
         if (info >= 0x20)
             mod_set_tick_length(600000000u / info);
         else
-            mod_add_channel_effect(52);
+            mod_add_channel_effect(fx('T'));
     } else if (info >= 0x21) {
         mod_set_tick_length(600000000u / info);
     }
@@ -408,7 +408,7 @@ void fx_set_pan(uint32_t ch) {
 // --- note delay
 void fx_note_delay(uint32_t ch) {
     mod_decode_event(ch);
-    mod_merge_effect_memory(ch, 51);
+    mod_merge_effect_memory(ch, fx('S'));
     uint32_t info = ev_param & 0xFF;
     if ((info >> 4) != 13) return;
     uint32_t y = info & 15;
@@ -420,28 +420,28 @@ void fx_note_delay(uint32_t ch) {
 }  // namespace
 
 void mod_register_flow_handlers() {
-    MOD_ROW_HANDLERS[33] = fx_speed;
-    MOD_ROW_HANDLERS[34] = fx_jump;
-    MOD_ROW_HANDLERS[35] = fx_break;
-    MOD_ROW_HANDLERS[36] = fx_volume_slide;
-    MOD_TICK_HANDLERS[36] = fx_volume_slide_tick;
-    MOD_ROW_HANDLERS[41] = fx_tremor;
-    MOD_TICK_HANDLERS[41] = fx_tremor_tick;
-    MOD_ROW_HANDLERS[45] = fx_channel_volume;
-    MOD_ROW_HANDLERS[46] = fx_channel_volume_slide;
-    MOD_TICK_HANDLERS[46] = fx_channel_volume_slide_tick;
-    MOD_ROW_HANDLERS[47] = fx_sample_offset;
-    MOD_ROW_HANDLERS[48] = fx_pan_slide;
-    MOD_TICK_HANDLERS[48] = fx_pan_slide_tick;
-    MOD_ROW_HANDLERS[49] = fx_retrigger;
-    MOD_TICK_HANDLERS[49] = fx_retrigger_tick;
-    MOD_ROW_HANDLERS[51] = fx_special;
-    MOD_TICK_HANDLERS[51] = fx_special_tick;
-    MOD_ROW_HANDLERS[52] = fx_tempo;
-    MOD_TICK_HANDLERS[52] = fx_tempo_tick;
-    MOD_ROW_HANDLERS[54] = fx_global_volume;
-    MOD_ROW_HANDLERS[55] = fx_global_volume_slide;
-    MOD_TICK_HANDLERS[55] = fx_global_volume_slide_tick;
-    MOD_ROW_HANDLERS[56] = fx_set_pan;
-    MOD_ROW_HANDLERS[59] = fx_note_delay;
+    MOD_ROW_HANDLERS[fx('A')] = fx_speed;
+    MOD_ROW_HANDLERS[fx('B')] = fx_jump;
+    MOD_ROW_HANDLERS[fx('C')] = fx_break;
+    MOD_ROW_HANDLERS[fx('D')] = fx_volume_slide;
+    MOD_TICK_HANDLERS[fx('D')] = fx_volume_slide_tick;
+    MOD_ROW_HANDLERS[fx('I')] = fx_tremor;
+    MOD_TICK_HANDLERS[fx('I')] = fx_tremor_tick;
+    MOD_ROW_HANDLERS[fx('M')] = fx_channel_volume;
+    MOD_ROW_HANDLERS[fx('N')] = fx_channel_volume_slide;
+    MOD_TICK_HANDLERS[fx('N')] = fx_channel_volume_slide_tick;
+    MOD_ROW_HANDLERS[fx('O')] = fx_sample_offset;
+    MOD_ROW_HANDLERS[fx('P')] = fx_pan_slide;
+    MOD_TICK_HANDLERS[fx('P')] = fx_pan_slide_tick;
+    MOD_ROW_HANDLERS[fx('Q')] = fx_retrigger;
+    MOD_TICK_HANDLERS[fx('Q')] = fx_retrigger_tick;
+    MOD_ROW_HANDLERS[fx('S')] = fx_special;
+    MOD_TICK_HANDLERS[fx('S')] = fx_special_tick;
+    MOD_ROW_HANDLERS[fx('T')] = fx_tempo;
+    MOD_TICK_HANDLERS[fx('T')] = fx_tempo_tick;
+    MOD_ROW_HANDLERS[fx('V')] = fx_global_volume;
+    MOD_ROW_HANDLERS[fx('W')] = fx_global_volume_slide;
+    MOD_TICK_HANDLERS[fx('W')] = fx_global_volume_slide_tick;
+    MOD_ROW_HANDLERS[fx('X')] = fx_set_pan;
+    MOD_ROW_HANDLERS[FX_NOTE_DELAY] = fx_note_delay;
 }

@@ -9,6 +9,13 @@ MOD_VOICE_MIX_STATE g_mod_mix;
 
 namespace {
 
+// Mixing parameters of the voice being mixed, set by its update and passed to the mixing steps.
+struct MOD_MIX_PARAMS {
+    int32_t vl, vr;  // volumes: a source value of -128..127 times these is a frame's contribution
+    uint32_t step;   // 16.16
+    bool written;    // the target holds data of this chunk: add into it rather than store
+};
+
 // The voice being mixed.
 struct MixJob {
     const int8_t *data;
@@ -164,28 +171,23 @@ struct LoopTable {
 };
 const LoopTable MOD_MIX_LOOPS;
 
-// Modulation kinds of the voice-effect codes.
+// Modulation kinds of the voice-effect codes (the mix-kind table); a code with the one-shot bit
+// set has none.
 enum : uint8_t { KIND_NONE, KIND_RATIO, KIND_PERIOD, KIND_VOLUME };
-uint8_t mix_kind(uint8_t code) {
+uint8_t mod_mix_kind(uint8_t code) {
     switch (code) {
-        case 39:
-        case 42:
+        case fx('G'):
+        case fx('J'):
             return KIND_RATIO;
-        case 40:
-        case 53:
+        case fx('H'):
+        case fx('U'):
             return KIND_PERIOD;
-        case 50:
+        case fx('R'):
             return KIND_VOLUME;
         default:
             return KIND_NONE;
     }
 }
-
-// Mixing parameters of the voice being mixed.
-int32_t g_vl, g_vr;
-uint32_t g_step;
-int64_t g_base;
-bool g_stored_out;  // the current target holds data of this chunk
 
 int64_t pan_split(int64_t l, int64_t pan, int32_t *out_l, int32_t *out_r) {
     int64_t factor = 0x200000;
@@ -219,8 +221,9 @@ int64_t base_multi(uint32_t v) {
     return b * g_mod_master_volume >> 16;
 }
 
-// Volumes and step of a song voice; false when the voice was released.
-bool voice_update(uint32_t v) {
+// Volumes and step of a song voice from its state and modulations, with base the volume of the
+// voice's send (0 when it is only advanced); false when the voice was released.
+bool mod_voice_update(uint32_t v, int64_t base, MOD_MIX_PARAMS &p) {
     uint32_t ch = voice_channel[v];
     bool sounding = ch < channel_count.laid && (chan_state[ch] & 0x20);
     int32_t vol = voice_volume[v], pan = voice_pan[v];
@@ -232,7 +235,7 @@ bool voice_update(uint32_t v) {
     uint32_t n = voice_effect_slots.laid;
     for (uint32_t s = 0; s < n; ++s) {
         uint32_t i = v * n + s;
-        switch (mix_kind(vfx_code[i])) {
+        switch (mod_mix_kind(vfx_code[i])) {
             case KIND_RATIO:
                 f = (f * vfx_value[i]) >> 16;
                 break;
@@ -258,9 +261,9 @@ bool voice_update(uint32_t v) {
     vol = vol < 0 ? 0 : vol > 128 ? 128 : vol;
     pan = pan < 0 ? 0 : pan > 128 ? 128 : pan;
     if (sounding) {
-        pan_split(g_base * vol >> 7, pan, &g_vl, &g_vr);
+        pan_split(base * vol >> 7, pan, &p.vl, &p.vr);
     } else {
-        g_vl = g_vr = 0;
+        p.vl = p.vr = 0;
     }
     const MOD_SONG_HEADER *h = g_mod_song.header;
     if (h) {
@@ -273,19 +276,19 @@ bool voice_update(uint32_t v) {
     }
     if (f != voice_frequency[v]) {
         uint64_t st = (f << 8) / (g_mod_output_rate ? g_mod_output_rate : 44100);
-        g_step = st > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(st);
+        p.step = st > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(st);
     } else {
-        g_step = voice_step[v];
+        p.step = voice_step[v];
     }
     return true;
 }
 
-void load_job(uint32_t v, MixJob &j) {
+void load_job(uint32_t v, uint32_t step, MixJob &j) {
     j.data = mod_voice_data(v);
     j.pos = voice_position[v];
     j.frac = voice_fraction[v];
-    j.step_int = g_step >> 16;
-    j.step_frac = g_step & 0xFFFF;
+    j.step_int = step >> 16;
+    j.step_frac = step & 0xFFFF;
     j.end = voice_end[v];
     j.loop_length = voice_loop_length[v];
     j.looping = (voice_flags[v] & VF_LOOP) != 0 && j.loop_length > 0;
@@ -316,7 +319,8 @@ void end_of_sample(uint32_t v) {
     g_mod_mix.cur[v] = g_mod_mix.prev[v] = g_mod_mix.prev2[v] = 0;
 }
 
-void zero_frames(int32_t *out, uint32_t frames) {
+// Zeroes frames of a mix buffer.
+void mod_clear_mix(int32_t *out, uint32_t frames) {
     std::memset(out, 0, static_cast<size_t>(frames) * 8);
 }
 
@@ -344,37 +348,37 @@ uint8_t variant_for(uint32_t step) {
 }
 
 // Constant-volume mixing; returns the frames still to mix.
-uint32_t mix_voice(uint32_t v, int32_t *target, uint32_t frames) {
-    if (g_vl == 0 && g_vr == 0) {
+uint32_t mod_mix_voice(uint32_t v, int32_t *target, uint32_t frames, const MOD_MIX_PARAMS &p) {
+    if (p.vl == 0 && p.vr == 0) {
         mod_voice_advance(v, frames);
         g_mod_mix.cur[v] = g_mod_mix.prev[v] = g_mod_mix.prev2[v] = 0;
         g_mod_mix.last_l[v] = g_mod_mix.last_r[v] = 0;
-        if (!g_stored_out) zero_frames(target, frames);
+        if (!p.written) mod_clear_mix(target, frames);
         return 0;
     }
-    uint32_t to_end = frames_to_end(v, g_step);
+    uint32_t to_end = frames_to_end(v, p.step);
     if (to_end == 0) {
-        if (!wrap(v) || frames_to_end(v, g_step) == 0) end_of_sample(v);
+        if (!wrap(v) || frames_to_end(v, p.step) == 0) end_of_sample(v);
         return frames;
     }
-    uint8_t variant = variant_for(g_step);
+    uint8_t variant = variant_for(p.step);
     uint8_t index = static_cast<uint8_t>(variant * 4 + (voice_flags[v] & 3));
-    uint32_t group = g_stored_out ? 0 : 1;
+    uint32_t group = p.written ? 0 : 1;
     MixJob j;
-    load_job(v, j);
-    j.vl = g_vl;
-    j.vr = g_vr;
+    load_job(v, p.step, j);
+    j.vl = p.vl;
+    j.vr = p.vr;
     uint32_t n = to_end < frames ? to_end : frames;
     MOD_MIX_LOOPS.slot[group * 16 + index](j, target, n, index);
     save_job(v, j);
     if (to_end > frames) return 0;
     if (wrap(v)) return frames - n;
     end_of_sample(v);
-    if (group == 1) zero_frames(target + 2 * n, frames - n);
+    if (group == 1) mod_clear_mix(target + 2 * n, frames - n);
     return 0;
 }
 
-int32_t ramp_step(int32_t delta) {
+int32_t mod_ramp_step(int32_t delta) {
     int32_t d = g_mod_output_rate / 735;
     if (d == 0) d = 1;
     int32_t q = delta / d;
@@ -383,11 +387,11 @@ int32_t ramp_step(int32_t delta) {
 }
 
 // Per-frame mixing with ramping volumes; returns the frames still to mix.
-uint32_t mix_voice_ramped(uint32_t v, int32_t *target, uint32_t frames) {
-    uint8_t variant = variant_for(g_step);
+uint32_t mod_mix_voice_ramped(uint32_t v, int32_t *target, uint32_t frames, const MOD_MIX_PARAMS &p) {
+    uint8_t variant = variant_for(p.step);
     uint8_t index = static_cast<uint8_t>(variant * 4 + (voice_flags[v] & 3));
     MixJob j;
-    load_job(v, j);
+    load_job(v, p.step, j);
     int32_t &cl = g_mod_mix.cur_l[v], &cr = g_mod_mix.cur_r[v];
     int32_t tl = g_mod_mix.target_l[v], tr = g_mod_mix.target_r[v];
     uint32_t done = 0;
@@ -395,17 +399,17 @@ uint32_t mix_voice_ramped(uint32_t v, int32_t *target, uint32_t frames) {
         if (j.pos >= j.end) {
             save_job(v, j);
             if (wrap(v)) {
-                load_job(v, j);
+                load_job(v, p.step, j);
                 if (j.pos >= j.end) break;
                 continue;
             }
             end_of_sample(v);
-            if (!g_stored_out) zero_frames(target + 2 * done, frames - done);
+            if (!p.written) mod_clear_mix(target + 2 * done, frames - done);
             return 0;
         }
         j.vl = cl;
         j.vr = cr;
-        uint32_t group = g_stored_out ? 2 : 3;
+        uint32_t group = p.written ? 2 : 3;
         MOD_MIX_LOOPS.slot[group * 16 + index](j, target + 2 * done, 1, index);
         ++done;
         uint32_t old = j.pos;
@@ -429,19 +433,20 @@ uint32_t mix_voice_ramped(uint32_t v, int32_t *target, uint32_t frames) {
     return frames - done;
 }
 
-// Fades a released voice from its last output; the voice stops once silent.
-uint32_t fade_voice(uint32_t v, int32_t *target, uint32_t frames) {
+// The released voice's step of mod_mix_voice_chunk: it fades from its last output and stops once
+// silent; written says whether the target holds data of this chunk.
+uint32_t fade_voice(uint32_t v, int32_t *target, uint32_t frames, bool written) {
     int32_t fl = g_mod_mix.last_l[v], fr = g_mod_mix.last_r[v];
     if (fl == 0 && fr == 0) {
         mod_voice_stop(v);
-        if (!g_stored_out) zero_frames(target, frames);
+        if (!written) mod_clear_mix(target, frames);
         return 0;
     }
     g_mod_mix.cur[v] = g_mod_mix.prev[v] = g_mod_mix.prev2[v] = 0;
     int32_t sl = fl > 0 ? -100000 : 100000, sr = fr > 0 ? -100000 : 100000;
     uint32_t i = 0;
     for (; i < frames && (fl || fr); ++i) {
-        put(target + 2 * i, fl, fr, g_stored_out);
+        put(target + 2 * i, fl, fr, written);
         fl = (fl <= 100000 && fl >= -100000) ? 0 : fl + sl;
         fr = (fr <= 100000 && fr >= -100000) ? 0 : fr + sr;
     }
@@ -449,35 +454,36 @@ uint32_t fade_voice(uint32_t v, int32_t *target, uint32_t frames) {
     g_mod_mix.last_r[v] = fr;
     if (fl == 0 && fr == 0) {
         mod_voice_stop(v);
-        if (!g_stored_out) zero_frames(target + 2 * i, frames - i);
+        if (!written) mod_clear_mix(target + 2 * i, frames - i);
     }
     return 0;
 }
 
-// Mixes one voice into target for the chunk. A voice that finds the target not yet written
-// stores into every frame of the chunk (mixed, faded or zero); otherwise it adds.
-void mix_voice_chunk(uint32_t v, int32_t *target, uint32_t frames, bool written) {
-    g_stored_out = written;
+// Mixes one voice into target for the chunk, with base the volume of its send. A voice that finds
+// the target not yet written stores into every frame of the chunk (mixed, faded or zero);
+// otherwise it adds.
+void mod_mix_voice_chunk(uint32_t v, int32_t *target, uint32_t frames, int64_t base, bool written) {
+    MOD_MIX_PARAMS p = {0, 0, voice_step[v], written};
     bool first = true;
     uint32_t left = frames, stalls = 0;
     while (left > 0) {
         int32_t *out = target + 2 * (frames - left);
         if (voice_flags[v] & VF_FREE) {
-            if (!g_stored_out) zero_frames(out, left);
+            if (!written) mod_clear_mix(out, left);
             return;
         }
         if (voice_flags[v] & VF_RELEASED) {
-            fade_voice(v, out, left);
+            fade_voice(v, out, left, written);
             return;
         }
         if (first) {
             first = false;
-            if (!voice_update(v)) continue;
+            if (!mod_voice_update(v, base, p)) continue;
         }
         MOD_VOICE_MIX_STATE &m = g_mod_mix;
-        if (g_vl != m.target_l[v] || g_vr != m.target_r[v]) {
-            m.target_l[v] = g_vl;
-            m.target_r[v] = g_vr;
+        if (p.vl != m.target_l[v] || p.vr != m.target_r[v]) {
+            m.target_l[v] = p.vl;
+            m.target_r[v] = p.vr;
             m.step_l[v] = m.step_r[v] = 0;
         }
         if (m.cur_l[v] == -1) {
@@ -486,18 +492,28 @@ void mix_voice_chunk(uint32_t v, int32_t *target, uint32_t frames, bool written)
         }
         uint32_t rest;
         if (m.cur_l[v] == m.target_l[v] && m.cur_r[v] == m.target_r[v]) {
-            rest = mix_voice(v, out, left);
+            rest = mod_mix_voice(v, out, left, p);
         } else {
             if (m.step_l[v] == 0 && m.step_r[v] == 0) {
-                m.step_l[v] = m.cur_l[v] == m.target_l[v] ? 0 : ramp_step(m.target_l[v] - m.cur_l[v]);
-                m.step_r[v] = m.cur_r[v] == m.target_r[v] ? 0 : ramp_step(m.target_r[v] - m.cur_r[v]);
+                m.step_l[v] = m.cur_l[v] == m.target_l[v] ? 0 : mod_ramp_step(m.target_l[v] - m.cur_l[v]);
+                m.step_r[v] = m.cur_r[v] == m.target_r[v] ? 0 : mod_ramp_step(m.target_r[v] - m.cur_r[v]);
             }
-            rest = mix_voice_ramped(v, out, left);
+            rest = mod_mix_voice_ramped(v, out, left, p);
         }
         // A voice that makes no progress three times in a chunk (which a valid loop never does) is
         // released rather than left spinning.
         if (rest == left && !(voice_flags[v] & (VF_RELEASED | VF_FREE)) && ++stalls > 2) mod_voice_release(v);
         left = rest;
+    }
+}
+
+// Puts mix_scratch, scaled by a send level (128 = as it is), into a bus: stored when the bus
+// holds no data of this chunk yet, else added.
+void mod_send_to_bus(int32_t *bus, uint32_t frames, uint32_t level, bool written) {
+    for (uint32_t i = 0; i < 2 * frames; ++i) {
+        int32_t x = level == 128 ? mix_scratch[i]
+                                 : static_cast<int32_t>(static_cast<int64_t>(mix_scratch[i]) * level >> 7);
+        bus[i] = written ? bus[i] + x : x;
     }
 }
 
@@ -531,16 +547,9 @@ void mod_voice_advance(uint32_t v, uint32_t frames) {
         mod_voice_stop(v);
         return;
     }
-    if (!(voice_flags[v] & VF_SAMPLE_VOICE)) {
-        int64_t saved = g_base;
-        g_base = 0;
-        bool alive = voice_update(v);
-        g_base = saved;
-        if (!alive) return;
-    } else {
-        g_step = voice_step[v];
-    }
-    uint64_t total = static_cast<uint64_t>(frames) * g_step + voice_fraction[v];
+    MOD_MIX_PARAMS p = {0, 0, voice_step[v], false};
+    if (!(voice_flags[v] & VF_SAMPLE_VOICE) && !mod_voice_update(v, 0, p)) return;
+    uint64_t total = static_cast<uint64_t>(frames) * p.step + voice_fraction[v];
     uint64_t pos = voice_position[v] + (total >> 16);
     voice_fraction[v] = static_cast<uint16_t>(total & 0xFFFF);
     if (pos >= voice_end[v]) {
@@ -577,21 +586,19 @@ void mod_render_chunk(uint32_t frames) {
                 r = r * g_mod_balance >> 7;
                 l = l * (256 - static_cast<int64_t>(g_mod_balance)) >> 7;
             }
-            g_vl = static_cast<int32_t>(l);
-            g_vr = static_cast<int32_t>(r);
-            g_step = voice_step[v];
-            g_stored_out = bus_flags[0] & 1;
+            MOD_MIX_PARAMS p = {static_cast<int32_t>(l), static_cast<int32_t>(r), voice_step[v],
+                                (bus_flags[0] & 1) != 0};
             if (voice_flags[v] & VF_RELEASED) {
-                fade_voice(v, bus_buffer[0], frames);
+                fade_voice(v, bus_buffer[0], frames, p.written);
             } else {
                 uint32_t left = frames;
                 while (left && !(voice_flags[v] & (VF_FREE | VF_RELEASED))) {
-                    uint32_t rest = mix_voice(v, bus_buffer[0] + 2 * (frames - left), left);
+                    uint32_t rest = mod_mix_voice(v, bus_buffer[0] + 2 * (frames - left), left, p);
                     if (rest == left) break;
                     left = rest;
                 }
                 // A voice that ended without mixing the rest leaves it silent, not stale.
-                if (left && !g_stored_out) zero_frames(bus_buffer[0] + 2 * (frames - left), left);
+                if (left && !p.written) mod_clear_mix(bus_buffer[0] + 2 * (frames - left), left);
             }
             bus_flags[0] |= 1;
             continue;
@@ -619,27 +626,20 @@ void mod_render_chunk(uint32_t frames) {
                 continue;
             }
             uint32_t bus = hook_record[route_first_hook[route]]->buffer_index;
-            g_base = base_single(v, chan_send_level[ch * sends + first]);
-            mix_voice_chunk(v, bus_buffer[bus], frames, bus_flags[bus] & 1);
+            mod_mix_voice_chunk(v, bus_buffer[bus], frames,
+                                base_single(v, chan_send_level[ch * sends + first]),
+                                (bus_flags[bus] & 1) != 0);
             bus_flags[bus] |= 1;
             continue;
         }
-        g_base = base_multi(v);
-        mix_voice_chunk(v, mix_scratch, frames, false);
+        mod_mix_voice_chunk(v, mix_scratch, frames, base_multi(v), false);
         for (uint32_t s = 0; s < sends; ++s) {
             uint32_t level = chan_send_level[ch * sends + s];
             uint32_t route = chan_send_route[ch * sends + s];
             if (!level || route >= route_count_dim.laid || route_first_hook[route] >= hook_count.laid)
                 continue;
             uint32_t bus = hook_record[route_first_hook[route]]->buffer_index;
-            int32_t *dst = bus_buffer[bus];
-            bool add = bus_flags[bus] & 1;
-            for (uint32_t i = 0; i < 2 * frames; ++i) {
-                int32_t x = level == 128
-                                ? mix_scratch[i]
-                                : static_cast<int32_t>(static_cast<int64_t>(mix_scratch[i]) * level >> 7);
-                dst[i] = add ? dst[i] + x : x;
-            }
+            mod_send_to_bus(bus_buffer[bus], frames, level, (bus_flags[bus] & 1) != 0);
             bus_flags[bus] |= 1;
         }
     }

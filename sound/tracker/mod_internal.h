@@ -149,6 +149,13 @@ extern int32_t stream_next_delta[256], stream_wait[256];
 extern uint32_t g_mod_run_bound, g_mod_wait_bound;
 extern uint8_t g_mod_seq_flags;
 
+// Event codes. The effect commands A to Z are 33 to 58 (fx('D') is the volume slide), the note
+// delay follows them; 0 to 6 are the note events, 16 to 31 and 123 to 127 prefixes.
+constexpr uint8_t fx(char letter) {
+    return static_cast<uint8_t>(letter - 'A' + 33);
+}
+constexpr uint8_t FX_NOTE_DELAY = 59;
+
 // The current event.
 extern uint8_t ev_code, ev_note, ev_param_bytes, ev_rows, ev_prefix, ev_select;
 extern uint32_t ev_param;

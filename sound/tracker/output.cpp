@@ -30,7 +30,10 @@ inline uint8_t *store(uint8_t *p, uint32_t v) {
     return p + 2;
 }
 
-// Slot bits: 0 16-bit, 1 stereo, 2 signed, 3 high byte first, 4 right first, 5 two buffers.
+// One converter per slot of the table, standing for the routines mod_out_u8_mono to
+// mod_out_s16_stereo_swab_rl and mod_out2_u8_mono to mod_out2_s16_stereo_swab_rl (signed 16-bit
+// stereo, mod_out_s16_stereo, is slot 7). Slot bits: 0 16-bit, 1 stereo, 2 signed, 3 high byte
+// first, 4 right first, 5 two buffers.
 template <int Slot>
 void convert(uint32_t frames, const int32_t *src, uint8_t *o1, uint8_t *o2) {
     constexpr bool wide = Slot & 1, stereo = Slot & 2, is_signed = Slot & 4;
@@ -88,6 +91,7 @@ uint32_t converter_slot(uint8_t format, bool split) {
     return ((format >> 4) & 7) * 4u + (format & 3u) + (split ? 32u : 0u);
 }
 
+// The silence fill of mod_fill_silence.
 void silence(uint8_t *p, uint32_t bytes) {
     bool wide = g_mod_output_format & MOD_FMT_16BIT, is_signed = g_mod_output_format & MOD_FMT_SIGNED;
     if (!wide) {
@@ -99,7 +103,7 @@ void silence(uint8_t *p, uint32_t bytes) {
     for (uint32_t i = 0; i < bytes; ++i) p[i] = (i & 1) ? hi : lo;
 }
 
-void hook_output(uint32_t frames, uint32_t, const MOD_HOOK *hook) {
+void mod_hook_output(uint32_t frames, uint32_t, const MOD_HOOK *hook) {
     const int32_t *src = nullptr;
     bool written = false;
     if (hook->flags & 1) {
@@ -130,7 +134,8 @@ void hook_output(uint32_t frames, uint32_t, const MOD_HOOK *hook) {
 void mod_run_hooks(uint32_t frames) {
     for (uint32_t h = 0; h < hook_count.laid; ++h) {
         const MOD_HOOK *hook = hook_record[h];
-        if (hook->type == 1) hook_output(frames, h, hook);
+        // Types 0 and 2 (mod_hook_none) do nothing, types 3 and above are skipped.
+        if (hook->type == 1) mod_hook_output(frames, h, hook);
     }
 }
 

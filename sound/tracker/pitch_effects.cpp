@@ -142,7 +142,7 @@ void tone_porta_setup(uint32_t ch) {
             chan_instrument[ch] = 0;
             chan_flags[ch] |= 4;
         }
-        merge_info(ch, 39, info);
+        merge_info(ch, fx('G'), info);
         mod_for_channel_voices(ch, mod_voice_key_off);
         return;
     }
@@ -154,7 +154,7 @@ void tone_porta_setup(uint32_t ch) {
         chan_porta_target[ch] = static_cast<uint32_t>(
             (static_cast<uint64_t>(g_mod_song.samples[sample].base_rate) * MOD_NOTE_TABLE[note]) >> 8);
     }
-    info = merge_info(ch, 39, info);
+    info = merge_info(ch, fx('G'), info);
     uint8_t prefix = ev_prefix, rows = ev_rows;
     if (mod_count_channel_voices(ch) == 0) {
         if (note != 0xFFFF) {
@@ -185,7 +185,7 @@ void tone_porta_setup(uint32_t ch) {
     ev_ticks = 0;
     ev_param = info;
     ev_param_bytes = 1;
-    if (chan_porta_target[ch]) mod_channel_add_voice_effect(ch, 39);
+    if (chan_porta_target[ch]) mod_channel_add_voice_effect(ch, fx('G'));
 }
 
 void fx_tone_porta(uint32_t ch) {
@@ -247,12 +247,12 @@ uint32_t waveform_setup(uint32_t ch, uint32_t code, bool y_from_memory, bool own
         p |= mem & 0x0F;
         keep |= 0x0F;
     }
-    write_memory(ch, own_lists ? code : 33, p, mask & ~keep);
+    write_memory(ch, own_lists ? code : fx('A'), p, mask & ~keep);
     return (p & ~0xFF00u) | (bytes << 8);
 }
 
 void vibrato_setup(uint32_t ch, uint32_t code) {
-    if (code == 53)
+    if (code == fx('U'))
         chan_vibrato[ch] |= 0x40;
     else
         chan_vibrato[ch] &= static_cast<uint8_t>(~0x40);
@@ -284,7 +284,7 @@ void vibrato_tick(uint32_t v, uint32_t s) {
         return;
     }
     static const int shifts[4] = {4, 5, 7, 8};
-    int shift = shifts[g_mod_song.header->play_flags & 3] + (code == 53 ? 2 : 0);
+    int shift = shifts[g_mod_song.header->play_flags & 3] + (code == fx('U') ? 2 : 0);
     uint32_t pos = t3 ? chan_vibrato_pos[ch] * 4u : chan_vibrato_pos[ch];
     int32_t value = wave(chan_waveforms[ch] & 3, pos, t3) * static_cast<int32_t>(vfx_param[i] & 15) >> shift;
     vfx_value[i] = static_cast<uint32_t>(value);
@@ -292,8 +292,8 @@ void vibrato_tick(uint32_t v, uint32_t s) {
 
 void fx_tremolo(uint32_t ch) {
     mod_decode_event(ch);
-    ev_param = waveform_setup(ch, 50, g_mod_module_type == 3, true);
-    mod_channel_add_voice_effect(ch, 50);
+    ev_param = waveform_setup(ch, fx('R'), g_mod_module_type == 3, true);
+    mod_channel_add_voice_effect(ch, fx('R'));
 }
 
 void fx_tremolo_tick(uint32_t v, uint32_t s) {
@@ -319,8 +319,8 @@ void fx_tremolo_tick(uint32_t v, uint32_t s) {
 
 void fx_panbrello(uint32_t ch) {
     mod_decode_event(ch);
-    ev_param = waveform_setup(ch, 57, true, true);
-    if (g_mod_module_type == 3) mod_channel_add_voice_effect(ch, 57);
+    ev_param = waveform_setup(ch, fx('Y'), true, true);
+    if (g_mod_module_type == 3) mod_channel_add_voice_effect(ch, fx('Y'));
 }
 
 void fx_panbrello_tick(uint32_t v, uint32_t s) {
@@ -348,8 +348,8 @@ void fx_panbrello_tick(uint32_t v, uint32_t s) {
 // --- J arpeggio
 void fx_arpeggio(uint32_t ch) {
     mod_decode_event(ch);
-    mod_merge_effect_memory(ch, 42);
-    mod_channel_add_voice_effect(ch, 42);
+    mod_merge_effect_memory(ch, fx('J'));
+    mod_channel_add_voice_effect(ch, fx('J'));
 }
 
 void fx_arpeggio_tick(uint32_t v, uint32_t s) {
@@ -365,21 +365,21 @@ void fx_arpeggio_tick(uint32_t v, uint32_t s) {
 void add_volume_slide(uint32_t ch, uint32_t info, uint8_t prefix) {
     ev_prefix = prefix;
     ev_param = (info & 0xFF) | (static_cast<uint32_t>(prefix) << 8) | (ch << 16);
-    mod_add_channel_effect(36);
+    mod_add_channel_effect(fx('D'));
 }
 
 void fx_vibrato_volume_slide(uint32_t ch) {
     mod_decode_event(ch);
     uint32_t info = ev_param & 0xFF, bytes = ev_param_bytes;
     uint8_t prefix = ev_prefix, rows = ev_rows;
-    uint32_t code = (g_mod_module_type == 3 && (chan_vibrato[ch] & 0x40)) ? 53 : 40;
+    uint32_t code = (g_mod_module_type == 3 && (chan_vibrato[ch] & 0x40)) ? fx('U') : fx('H');
     ev_param = 0;
     ev_param_bytes = 0;
     vibrato_setup(ch, code);
     ev_param = info;
     ev_param_bytes = static_cast<uint8_t>(bytes);
     ev_rows = rows;
-    mod_merge_effect_memory(ch, 36);
+    mod_merge_effect_memory(ch, fx('D'));
     uint32_t d = ev_param & 0xFF;
     if (g_mod_module_type != 3 && (d >> 4) && (d & 15) && ((d >> 4) == 15 || (d & 15) == 15)) d = 0;
     add_volume_slide(ch, d, prefix);
@@ -394,7 +394,7 @@ void fx_porta_volume_slide(uint32_t ch) {
     ev_rows = rows;
     ev_param = info;
     ev_param_bytes = static_cast<uint8_t>(info ? 1 : 0);
-    mod_merge_effect_memory(ch, 36);
+    mod_merge_effect_memory(ch, fx('D'));
     uint32_t d = ev_param & 0xFF;
     if (d != 0xFF && ((d >> 4) == 15 || (d & 15) == 15)) d = 0;
     add_volume_slide(ch, d, prefix);
@@ -403,22 +403,22 @@ void fx_porta_volume_slide(uint32_t ch) {
 
 void mod_register_pitch_handlers() {
     init_tables();
-    MOD_ROW_HANDLERS[37] = fx_pitch_slide;
-    MOD_TICK_HANDLERS[37] = fx_pitch_down_tick;
-    MOD_ROW_HANDLERS[38] = fx_pitch_slide;
-    MOD_TICK_HANDLERS[38] = fx_pitch_up_tick;
-    MOD_ROW_HANDLERS[39] = fx_tone_porta;
-    MOD_TICK_HANDLERS[39] = fx_tone_porta_tick;
-    MOD_ROW_HANDLERS[40] = fx_vibrato;
-    MOD_TICK_HANDLERS[40] = vibrato_tick;
-    MOD_ROW_HANDLERS[42] = fx_arpeggio;
-    MOD_TICK_HANDLERS[42] = fx_arpeggio_tick;
-    MOD_ROW_HANDLERS[43] = fx_vibrato_volume_slide;
-    MOD_ROW_HANDLERS[44] = fx_porta_volume_slide;
-    MOD_ROW_HANDLERS[50] = fx_tremolo;
-    MOD_TICK_HANDLERS[50] = fx_tremolo_tick;
-    MOD_ROW_HANDLERS[53] = fx_vibrato;
-    MOD_TICK_HANDLERS[53] = vibrato_tick;
-    MOD_ROW_HANDLERS[57] = fx_panbrello;
-    MOD_TICK_HANDLERS[57] = fx_panbrello_tick;
+    MOD_ROW_HANDLERS[fx('E')] = fx_pitch_slide;
+    MOD_TICK_HANDLERS[fx('E')] = fx_pitch_down_tick;
+    MOD_ROW_HANDLERS[fx('F')] = fx_pitch_slide;
+    MOD_TICK_HANDLERS[fx('F')] = fx_pitch_up_tick;
+    MOD_ROW_HANDLERS[fx('G')] = fx_tone_porta;
+    MOD_TICK_HANDLERS[fx('G')] = fx_tone_porta_tick;
+    MOD_ROW_HANDLERS[fx('H')] = fx_vibrato;
+    MOD_TICK_HANDLERS[fx('H')] = vibrato_tick;
+    MOD_ROW_HANDLERS[fx('J')] = fx_arpeggio;
+    MOD_TICK_HANDLERS[fx('J')] = fx_arpeggio_tick;
+    MOD_ROW_HANDLERS[fx('K')] = fx_vibrato_volume_slide;
+    MOD_ROW_HANDLERS[fx('L')] = fx_porta_volume_slide;
+    MOD_ROW_HANDLERS[fx('R')] = fx_tremolo;
+    MOD_TICK_HANDLERS[fx('R')] = fx_tremolo_tick;
+    MOD_ROW_HANDLERS[fx('U')] = fx_vibrato;
+    MOD_TICK_HANDLERS[fx('U')] = vibrato_tick;
+    MOD_ROW_HANDLERS[fx('Y')] = fx_panbrello;
+    MOD_TICK_HANDLERS[fx('Y')] = fx_panbrello_tick;
 }

@@ -292,75 +292,71 @@ uint8_t *bus_flags;
 int32_t **acc_buffer;
 uint8_t *acc_flags;
 
-#define A1(sz, arr) \
-    { 1, sz, nullptr, nullptr, reinterpret_cast<void **>(&arr) }
-#define A2(sz, d, arr) \
-    { 2, sz, &d, nullptr, reinterpret_cast<void **>(&arr) }
+// Each array's element size comes from its own type, so that a changed type cannot mis-size its
+// bundle.
+#define A1(arr) \
+    { 1, sizeof(*arr), nullptr, nullptr, reinterpret_cast<void **>(&arr) }
+#define A2(d, arr) \
+    { 2, sizeof(*arr), &d, nullptr, reinterpret_cast<void **>(&arr) }
 #define AEND \
     { 0, 0, nullptr, nullptr, nullptr }
 
 namespace {
-const MOD_BUNDLE_ENTRY channel_entries[] = {A1(1, chan_volume),
-                                            A1(1, chan_flags),
-                                            A1(1, chan_voice),
-                                            A1(2, chan_instrument),
-                                            A1(1, chan_pan),
-                                            A1(1, chan_note),
-                                            A1(1, chan_note_volume),
-                                            A1(4, chan_frequency),
-                                            A2(4, memory_slot_count, chan_memory),
-                                            A2(1, send_count, chan_send_route),
-                                            A2(1, send_count, chan_send_level),
-                                            A1(4, chan_loop_row),
-                                            A1(1, chan_loop_count),
-                                            A1(1, chan_vibrato_pos),
-                                            A1(1, chan_tremolo_pos),
-                                            A1(1, chan_state),
-                                            A1(1, chan_retrig),
-                                            A1(1, chan_waveforms),
-                                            A1(1, chan_vibrato),
-                                            A1(4, chan_porta_target),
-                                            A1(1, chan_tremolo_offset),
-                                            A1(1, chan_panbrello_offset),
-                                            A1(1, chan_panbrello_pos),
-                                            A1(1, chan_tremor_volume),
+const MOD_BUNDLE_ENTRY channel_entries[] = {A1(chan_volume),
+                                            A1(chan_flags),
+                                            A1(chan_voice),
+                                            A1(chan_instrument),
+                                            A1(chan_pan),
+                                            A1(chan_note),
+                                            A1(chan_note_volume),
+                                            A1(chan_frequency),
+                                            A2(memory_slot_count, chan_memory),
+                                            A2(send_count, chan_send_route),
+                                            A2(send_count, chan_send_level),
+                                            A1(chan_loop_row),
+                                            A1(chan_loop_count),
+                                            A1(chan_vibrato_pos),
+                                            A1(chan_tremolo_pos),
+                                            A1(chan_state),
+                                            A1(chan_retrig),
+                                            A1(chan_waveforms),
+                                            A1(chan_vibrato),
+                                            A1(chan_porta_target),
+                                            A1(chan_tremolo_offset),
+                                            A1(chan_panbrello_offset),
+                                            A1(chan_panbrello_pos),
+                                            A1(chan_tremor_volume),
                                             AEND};
 
-const MOD_BUNDLE_ENTRY voice_entries[] = {A1(1, voice_channel),
-                                          A1(4, voice_position),
-                                          A1(2, voice_fraction),
-                                          A1(4, voice_loop_length),
-                                          A1(4, voice_end),
-                                          A1(2, voice_flags),
-                                          A1(2, voice_instrument),
-                                          A1(4, voice_sample),
-                                          A1(1, voice_note),
-                                          A1(4, voice_frequency),
-                                          A1(4, voice_step),
-                                          A1(1, voice_volume),
-                                          A1(1, voice_sample_volume),
-                                          A1(1, voice_note_volume),
-                                          A1(1, voice_pan),
-                                          A2(1, voice_effect_slots, vfx_code),
-                                          A2(4, voice_effect_slots, vfx_param),
-                                          A2(4, voice_effect_slots, vfx_value),
-                                          A2(4, voice_effect_slots, vfx_target),
-                                          A2(4, voice_effect_slots, vfx_rows),
-                                          A2(2, voice_effect_slots, vfx_ticks),
+const MOD_BUNDLE_ENTRY voice_entries[] = {A1(voice_channel),
+                                          A1(voice_position),
+                                          A1(voice_fraction),
+                                          A1(voice_loop_length),
+                                          A1(voice_end),
+                                          A1(voice_flags),
+                                          A1(voice_instrument),
+                                          A1(voice_sample),
+                                          A1(voice_note),
+                                          A1(voice_frequency),
+                                          A1(voice_step),
+                                          A1(voice_volume),
+                                          A1(voice_sample_volume),
+                                          A1(voice_note_volume),
+                                          A1(voice_pan),
+                                          A2(voice_effect_slots, vfx_code),
+                                          A2(voice_effect_slots, vfx_param),
+                                          A2(voice_effect_slots, vfx_value),
+                                          A2(voice_effect_slots, vfx_target),
+                                          A2(voice_effect_slots, vfx_rows),
+                                          A2(voice_effect_slots, vfx_ticks),
                                           AEND};
 
-const MOD_BUNDLE_ENTRY cfx_entries[] = {A1(1, cfx_code), A1(4, cfx_param), A1(4, cfx_rows), A1(2, cfx_ticks),
-                                        AEND};
-const MOD_BUNDLE_ENTRY first_hook_entries[] = {A1(4, route_first_hook), AEND};
-const MOD_BUNDLE_ENTRY hook_entries[] = {A1(8, hook_record), A1(2, hook_route), A1(2, hook_index), AEND};
-const MOD_BUNDLE_ENTRY bus_entries[] = {A1(8, bus_buffer),
-                                        A1(4, bus_size),
-                                        A1(4, bus_offset),
-                                        A1(2, bus_route),
-                                        A1(2, bus_index),
-                                        A1(1, bus_flags),
-                                        AEND};
-const MOD_BUNDLE_ENTRY acc_entries[] = {A1(8, acc_buffer), A1(1, acc_flags), AEND};
+const MOD_BUNDLE_ENTRY cfx_entries[] = {A1(cfx_code), A1(cfx_param), A1(cfx_rows), A1(cfx_ticks), AEND};
+const MOD_BUNDLE_ENTRY first_hook_entries[] = {A1(route_first_hook), AEND};
+const MOD_BUNDLE_ENTRY hook_entries[] = {A1(hook_record), A1(hook_route), A1(hook_index), AEND};
+const MOD_BUNDLE_ENTRY bus_entries[] = {
+    A1(bus_buffer), A1(bus_size), A1(bus_offset), A1(bus_route), A1(bus_index), A1(bus_flags), AEND};
+const MOD_BUNDLE_ENTRY acc_entries[] = {A1(acc_buffer), A1(acc_flags), AEND};
 
 bool g_laid_out[3] = {false, false, false};
 }  // namespace

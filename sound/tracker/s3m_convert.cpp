@@ -168,9 +168,9 @@ void append_list(uint8_t *&p, const char *letters, bool all_but_hu) {
     uint32_t n = 0;
     if (all_but_hu) {
         for (char l = 'A'; l <= 'Z'; ++l)
-            if (l != 'H' && l != 'U') codes[n++] = static_cast<uint8_t>(l - 'A' + 33);
+            if (l != 'H' && l != 'U') codes[n++] = fx(l);
     } else {
-        for (const char *l = letters; *l; ++l) codes[n++] = static_cast<uint8_t>(*l - 'A' + 33);
+        for (const char *l = letters; *l; ++l) codes[n++] = fx(*l);
     }
     *p++ = static_cast<uint8_t>(n);
     *p++ = 0;

@@ -71,6 +71,7 @@ void after_event(uint32_t ch) {
     stream_next_delta[ch] = *stream_cursor[ch]++;
 }
 
+// One event code through a handler table; 2 when the handler found the song looping, else 0.
 int dispatch(MOD_ROW_HANDLER *table, uint32_t code, uint32_t ch) {
     g_mod_loop_signal = 0;
     ev_code = static_cast<uint8_t>(code);
@@ -78,7 +79,19 @@ int dispatch(MOD_ROW_HANDLER *table, uint32_t code, uint32_t ch) {
     return 2 * g_mod_loop_signal;
 }
 
-void run_event(uint32_t ch, MOD_ROW_HANDLER *table) {
+int mod_dispatch_row_start(uint32_t code, uint32_t ch) {
+    return dispatch(MOD_ROW_HANDLERS, code, ch);
+}
+
+int mod_dispatch_global_only(uint32_t code, uint32_t ch) {
+    return dispatch(MOD_GLOBAL_HANDLERS, code, ch);
+}
+
+typedef int (*MOD_DISPATCH)(uint32_t code, uint32_t ch);
+
+// mod_run_channel_event and mod_run_channel_event_global: the channel's due event through the
+// row or the global handlers.
+void run_channel_event(uint32_t ch, MOD_DISPATCH dispatch_code) {
     const uint8_t *end = stream_end(ch);
     uint32_t n = event_extent(stream_cursor[ch], end);
     if (n == 0) {  // a damaged stream ends here
@@ -88,7 +101,7 @@ void run_event(uint32_t ch, MOD_ROW_HANDLER *table) {
     const uint8_t *expected = stream_cursor[ch] + n;
     ev_prefix = 0;
     ev_select = 0xFF;
-    if (dispatch(table, *stream_cursor[ch] & 0x7F, ch)) mod_flag_song_looped();
+    if (dispatch_code(*stream_cursor[ch] & 0x7F, ch)) mod_flag_song_looped();
     // Handlers read exactly one event; the cursor is put where the event ends in any case.
     if (stream_cursor[ch]) {
         stream_cursor[ch] = expected;
@@ -96,7 +109,15 @@ void run_event(uint32_t ch, MOD_ROW_HANDLER *table) {
     }
 }
 
-void skip_event(uint32_t ch) {
+void mod_run_channel_event(uint32_t ch) {
+    run_channel_event(ch, mod_dispatch_row_start);
+}
+
+void mod_run_channel_event_global(uint32_t ch) {
+    run_channel_event(ch, mod_dispatch_global_only);
+}
+
+void mod_skip_channel_event(uint32_t ch) {
     uint32_t n = event_extent(stream_cursor[ch], stream_end(ch));
     if (n == 0) {
         end_stream(ch);
@@ -106,7 +127,7 @@ void skip_event(uint32_t ch) {
     after_event(ch);
 }
 
-void clamp_volumes(uint32_t ch) {
+void mod_clamp_volumes(uint32_t ch) {
     if (g_mod_module_type > 2) return;
     if (chan_note_volume[ch] == 64) chan_note_volume[ch] = 63;
     for (uint32_t v = 0; v < voice_count.laid; ++v)
@@ -124,7 +145,7 @@ void count_down(uint8_t &code, uint32_t &rows, uint16_t &ticks, bool first) {
     if (rows == 0 && ticks == 0) code = 0;
 }
 
-void expire_voice_effects() {
+void mod_expire_voice_effects() {
     bool first = mod_first_subtick();
     for (uint32_t v = 0; v < voice_count.laid; ++v)
         for (uint32_t s = 0; s < voice_effect_slots.laid; ++s) {
@@ -133,13 +154,13 @@ void expire_voice_effects() {
         }
 }
 
-void expire_channel_effects() {
+void mod_expire_channel_effects() {
     bool first = mod_first_subtick();
     for (uint32_t i = 0; i < channel_effect_count.laid; ++i)
         if (cfx_code[i]) count_down(cfx_code[i], cfx_rows[i], cfx_ticks[i], first);
 }
 
-void tick_voice_effects() {
+void mod_tick_voice_effects() {
     // Indexes are re-read on every step: a handler may grow the arrays.
     for (uint32_t v = 0; v < voice_count.laid; ++v)
         for (uint32_t s = 0; s < voice_effect_slots.laid; ++s) {
@@ -151,7 +172,7 @@ void tick_voice_effects() {
         }
 }
 
-void tick_channel_effects() {
+void mod_tick_channel_effects() {
     for (uint32_t i = 0; i < channel_effect_count.laid; ++i) {
         uint8_t code = cfx_code[i];
         if (code) {
@@ -161,7 +182,7 @@ void tick_channel_effects() {
     }
 }
 
-void apply_tick_volumes() {
+void mod_apply_tick_volumes() {
     g_mod_global_volume = g_mod_pending_global;
     if (g_mod_delay_rows) {
         uint32_t n = voice_count.laid * voice_effect_slots.laid;
@@ -179,7 +200,7 @@ uint8_t *current_bitmap() {
     return g_mod_song.row_bitmaps[g_mod_order];
 }
 
-void copy_row_bits(uint32_t a, uint32_t b) {
+void mod_copy_row_bits(uint32_t a, uint32_t b) {
     uint8_t *map = current_bitmap();
     if (!map || !g_mod_song.working_bitmap) return;
     if (a > b) std::swap(a, b);
@@ -189,11 +210,11 @@ void copy_row_bits(uint32_t a, uint32_t b) {
     }
 }
 
-void check_loop() {
+void mod_check_loop() {
     if (mod_test_set_row_visited()) mod_flag_song_looped();
 }
 
-bool apply_pattern_loop() {
+bool mod_apply_pattern_loop() {
     if (!g_mod_loop_request) return false;
     uint32_t from = g_mod_row;
     if (g_mod_module_type == 2) {
@@ -214,22 +235,22 @@ bool apply_pattern_loop() {
         return false;
     }
     g_mod_loop_request = 0;
-    copy_row_bits(g_mod_row, from);
+    mod_copy_row_bits(g_mod_row, from);
     mod_seek_streams();
     return true;
 }
 
-bool loop_back() {
+bool mod_loop_back() {
     if (g_mod_module_type != 1 || !g_mod_loop_request) return false;
     uint32_t from = g_mod_row - 1;
     g_mod_row = g_mod_loop_row < 0 ? 0 : static_cast<uint32_t>(g_mod_loop_row);
     g_mod_loop_request = 0;
-    copy_row_bits(g_mod_row, from);
+    mod_copy_row_bits(g_mod_row, from);
     mod_seek_streams();
     return true;
 }
 
-bool apply_break_jump() {
+bool mod_apply_break_jump() {
     if (!g_mod_break_row && !g_mod_jump_order) return false;
     if (g_mod_jump_order) {
         g_mod_order = g_mod_jump_order - 1;
@@ -243,35 +264,35 @@ bool apply_break_jump() {
     return true;
 }
 
-void new_row() {
+void mod_new_row() {
     uint32_t channels = channel_count.laid;
     bool late = g_mod_song.header && (g_mod_song.header->play_flags & 0x80);
     for (uint32_t c = 0; c < channels; ++c)
         while (stream_cursor[c] && stream_next_delta[c] == 0) {
             stream_wait[c] = 0;
             if (late) {
-                run_event(c, MOD_ROW_HANDLERS);
+                mod_run_channel_event(c);
             } else {
-                skip_event(c);
+                mod_skip_channel_event(c);
             }
         }
     for (uint32_t c = 0; c < channels; ++c)
         if (stream_cursor[c]) --stream_next_delta[c];
     g_mod_tick_counter = static_cast<int32_t>(g_mod_row_subticks);
     g_mod_run_bound = g_mod_wait_bound = channels;
-    if (apply_pattern_loop()) {
-        check_loop();
+    if (mod_apply_pattern_loop()) {
+        mod_check_loop();
         return;
     }
     ++g_mod_row;
-    for (uint32_t c = 0; c < channels; ++c) chan_state[c] |= 0x20;
-    if (apply_break_jump()) {
+    for (uint32_t c = 0; c < channels; ++c) chan_state[c] |= 0x20;  // mod_mark_all_channels
+    if (mod_apply_break_jump()) {
         mod_next_order();
-        check_loop();
+        mod_check_loop();
         return;
     }
-    if (loop_back()) {
-        check_loop();
+    if (mod_loop_back()) {
+        mod_check_loop();
         return;
     }
     if (g_mod_row >= 64) {
@@ -279,15 +300,17 @@ void new_row() {
         g_mod_row = 0;
         mod_next_order();
     }
-    check_loop();
+    mod_check_loop();
 }
 
+// mod_tick and mod_tick_silent: the silent sub-tick runs events through the global handlers and
+// leaves out the channel effects' ticks and the volume clamp.
 void tick(bool silent) {
     uint32_t channels = channel_count.laid;
-    expire_voice_effects();
+    mod_expire_voice_effects();
     // The silent tick runs no channel effects but still ends them, so that the flow commands it
     // runs cannot fill the list.
-    expire_channel_effects();
+    mod_expire_channel_effects();
     uint32_t highest = 0;
     bool found = false;
     for (uint32_t c = 0; c < g_mod_run_bound && c < channels; ++c) {
@@ -296,18 +319,21 @@ void tick(bool silent) {
             found = true;
         }
         while (stream_cursor[c] && stream_next_delta[c] == 0 && stream_wait[c] == 0) {
-            run_event(c, silent ? MOD_GLOBAL_HANDLERS : MOD_ROW_HANDLERS);
-            if (!silent) clamp_volumes(c);
+            if (silent)
+                mod_run_channel_event_global(c);
+            else
+                mod_run_channel_event(c);
+            if (!silent) mod_clamp_volumes(c);
         }
     }
     g_mod_run_bound = found ? highest + 1 : 1;
-    tick_voice_effects();
-    if (!silent) tick_channel_effects();
+    mod_tick_voice_effects();
+    if (!silent) mod_tick_channel_effects();
     --g_mod_tick_counter;
-    apply_tick_volumes();
+    mod_apply_tick_volumes();
     if (g_mod_tick_counter < 1) {
         if (g_mod_pattern_delay == 0) {
-            new_row();
+            mod_new_row();
             return;
         }
         g_mod_tick_counter = static_cast<int32_t>(g_mod_row_subticks);
@@ -517,7 +543,7 @@ void global_default(uint32_t ch) {
 
 void global_prefix(uint32_t ch) {
     ++stream_cursor[ch];
-    dispatch(MOD_GLOBAL_HANDLERS, *stream_cursor[ch] & 0x7F, ch);
+    mod_dispatch_global_only(*stream_cursor[ch] & 0x7F, ch);
 }
 }  // namespace
 
@@ -530,8 +556,8 @@ void mod_setup_handlers() {
     mod_register_flow_handlers();
     mod_register_pitch_handlers();
     for (int i = 0; i < 128; ++i) MOD_GLOBAL_HANDLERS[i] = global_default;
-    const int flow[] = {33, 34, 35, 51, 52, 59};
-    for (int c : flow) MOD_GLOBAL_HANDLERS[c] = MOD_ROW_HANDLERS[c];
+    const uint8_t flow[] = {fx('A'), fx('B'), fx('C'), fx('S'), fx('T'), FX_NOTE_DELAY};
+    for (uint8_t c : flow) MOD_GLOBAL_HANDLERS[c] = MOD_ROW_HANDLERS[c];
     for (int c = 123; c < 128; ++c) MOD_GLOBAL_HANDLERS[c] = global_prefix;
     for (int c = 16; c < 32; ++c) MOD_GLOBAL_HANDLERS[c] = global_prefix;
 }

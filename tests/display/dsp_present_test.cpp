@@ -289,8 +289,9 @@ TEST_F(DspTest, HandlesFailSafelyOnceDestroyed) {
     pl::win().destroy_window(wnd);
     EXPECT_FALSE(pl::win().set_window_pos(wnd, 0, 0, 10, 10, true, true));
     EXPECT_FALSE(pl::win().post_message(wnd, pl::msg::close, 0, 0));
-    EXPECT_TRUE(pl::win().destroy_menu(menu));
+    // The window's menu went with it.
     EXPECT_FALSE(pl::win().destroy_menu(menu));
+    EXPECT_EQ(pl::win().item_count(menu), -1);
     // A new window in the same slot does not answer to the old handle.
     pl::Wnd again =
         pl::win().create_window("ZRVANTO", "x", pl::ws::overlappedwindow, pl::Rect{0, 0, 50, 50}, false);

@@ -1,0 +1,13 @@
+// The splash picture's text line, drawn with a system font found once.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/pl_window.h"
+
+namespace pl {
+
+// Draws the picture's text onto its converted surface; without a font the text is left out.
+void sdl_draw_text(SDL_Surface *s, const Picture8 &p);
+
+}  // namespace pl
