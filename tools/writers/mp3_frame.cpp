@@ -1,5 +1,7 @@
 #include "tools/writers/mp3_frame.h"
 
+#include <cstddef>
+
 namespace writers {
 
 namespace {
@@ -95,7 +97,7 @@ std::vector<uint8_t> mp3_frame_write(const Mp3Frame &f) {
     int length = f.length >= 0 ? f.length : mp3_frame_length(f);
     if (length == 0) length = 4 + (f.protection == 0 ? 2 : 0) + mp3_frame_side_bytes(f);
     std::vector<uint8_t> out = b.bytes;
-    out.resize(size_t(length), 0);
+    out.resize(std::size_t(length), 0);
     return out;
 }
 

@@ -18,10 +18,8 @@ TEST_F(Tables, EveryCodeTableIsPrefixFreeWithItsWordCountAndKraftSum) {
         int table, size;
     };
     // Tables 1 to 15 (4 and 14 unused), 16 and 24, and the count1 tables (16 patterns each).
-    const Case cases[] = {{1, 2},   {2, 3},   {3, 3},   {5, 4},  {6, 4},
-                          {7, 6},   {8, 6},   {9, 6},   {10, 8}, {11, 8},
-                          {12, 8},  {13, 16}, {15, 16}, {16, 16}, {24, 16},
-                          {32, 4},  {33, 4}};
+    const Case cases[] = {{1, 2},  {2, 3},  {3, 3},   {5, 4},   {6, 4},   {7, 6},   {8, 6},  {9, 6}, {10, 8},
+                          {11, 8}, {12, 8}, {13, 16}, {15, 16}, {16, 16}, {24, 16}, {32, 4}, {33, 4}};
     int total = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
@@ -81,8 +79,10 @@ TEST_F(Tables, BandRowsRiseAndEndAtTheLastLine) {
     for (int id = 0; id < 2; ++id) {
         for (int r = 0; r < 3; ++r) {
             SCOPED_TRACE(id * 3 + r);
-            for (int b = 1; b < 22; ++b) EXPECT_LT(mp3_tab.long_band_end[id][r][b - 1], mp3_tab.long_band_end[id][r][b]);
-            for (int b = 1; b < 13; ++b) EXPECT_LT(mp3_tab.short_band_end[id][r][b - 1], mp3_tab.short_band_end[id][r][b]);
+            for (int b = 1; b < 22; ++b)
+                EXPECT_LT(mp3_tab.long_band_end[id][r][b - 1], mp3_tab.long_band_end[id][r][b]);
+            for (int b = 1; b < 13; ++b)
+                EXPECT_LT(mp3_tab.short_band_end[id][r][b - 1], mp3_tab.short_band_end[id][r][b]);
             EXPECT_EQ(mp3_tab.long_band_end[id][r][21], 575);
             EXPECT_EQ(mp3_tab.short_band_end[id][r][12], 191);
             // The reorder table is a permutation of the 576 lines.
