@@ -116,4 +116,69 @@ TEST_F(StreamFixture, MdctThenImdctReconstructs) {
     for (int i = 18; i < 18 * blocks; ++i) EXPECT_NEAR(out[size_t(i)], x[size_t(i)], 1e-4) << i;
 }
 
+TEST_F(StreamFixture, GainsAndThePowerLaw) {
+    EXPECT_EQ(mp3_long_gain(0, 210, 0, 0, 0), 1.0f);
+    EXPECT_EQ(mp3_long_gain(0, 214, 0, 0, 0), 2.0f);
+    EXPECT_EQ(mp3_long_gain(0, 206, 0, 0, 0), 0.5f);
+    EXPECT_EQ(mp3_short_gain(210, 0, 0, 0), 1.0f);
+    EXPECT_EQ(mp3_short_gain(218, 1, 0, 0), 1.0f);
+    EXPECT_NEAR(mp3_long_gain(11, 214, 0, 0, 1), std::sqrt(2.0),
+                1e-6);  // pretab 1 at band 11: two quarter steps
+    EXPECT_EQ(mp3_long_gain(11, 214, 0, 1, 1), 1.0f);
+    EXPECT_EQ(mp3_long_gain(11, 214, 1, 1, 0), 1.0f);  // scalefac_scale: four quarter steps a step
+    EXPECT_EQ(mp3_long_gain(0, 0, 1, 15, 1), 0.0f);    // below 2^(-127/4)
+    EXPECT_NEAR(mp3_pow43(8206, 1.0f), std::pow(8206.0, 4.0 / 3.0), 0.05);
+    EXPECT_NEAR(mp3_pow43(-8191, 0.5f), -0.5 * std::pow(8191.0, 4.0 / 3.0), 0.05);
+    EXPECT_NEAR(mp3_pow43(3, 1.0f), std::pow(3.0, 4.0 / 3.0), 1e-5);
+}
+
+TEST_F(StreamFixture, AliasButterfliesInvert) {
+    float *xr = mp3_work.xr[0];
+    std::vector<float> before(576);
+    for (int i = 0; i < 576; ++i) before[size_t(i)] = xr[i] = float(std::sin(i * 0.7));
+    mp3_antialias(0);
+    // The inverse butterflies: (cs, -ca) undo (cs, ca) since cs^2 + ca^2 = 1.
+    for (int border = 1; border < 32; ++border) {
+        for (int i = 0; i < 8; ++i) {
+            float &lo = xr[18 * border - 1 - i];
+            float &hi = xr[18 * border + i];
+            float a = lo, b = hi;
+            lo = a * mp3_tab.cs[i] + b * mp3_tab.ca[i];
+            hi = b * mp3_tab.cs[i] - a * mp3_tab.ca[i];
+        }
+    }
+    for (int i = 0; i < 576; ++i) EXPECT_NEAR(xr[i], before[size_t(i)], 1e-5) << i;
+}
+
+TEST_F(StreamFixture, OutputTruncatesTowardZeroAndClips) {
+    const float in[] = {0.9f, -0.9f, 1.7f, -1.7f, 40000.0f, -40000.0f, 32767.5f, -32768.5f};
+    const int16_t want[] = {0, 0, 1, -1, 32767, -32768, 32767, -32768};
+    for (int i = 0; i < 576; ++i) mp3_work.pcm[0][i] = mp3_work.pcm[1][i] = 0;
+    for (int i = 0; i < 8; ++i) mp3_work.pcm[0][i] = in[i];
+    stream->output_channels = 1;
+    stream->volume = 1.0f;
+    mp3_output_granule(stream.get(), 1);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(mp3_work.granule[i], want[i]) << i;
+    // Mono into stereo at unit gains: both channels alike.
+    stream->output_channels = 2;
+    mp3_output_granule(stream.get(), 1);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(mp3_work.granule[2 * i], want[i]);
+        EXPECT_EQ(mp3_work.granule[2 * i + 1], want[i]);
+    }
+}
+
+// A subband above the count passes its stored overlap on with the odd-subband inversion, just as
+// the transform of silence would.
+TEST_F(StreamFixture, SubbandsAboveTheCountInvertLikeTransformedOnes) {
+    std::memset(&mp3_work.side, 0, sizeof mp3_work.side);
+    for (int i = 0; i < 576; ++i) stream->overlap[0][i] = float(i % 18 + 1);
+    std::memset(mp3_work.xr[0], 0, sizeof mp3_work.xr[0]);
+    mp3_work.subbands[0] = 32;
+    std::unique_ptr<MP3_STREAM> copy(new MP3_STREAM(*stream));
+    mp3_hybrid_channel(stream.get(), 0, 0);  // silence: only subbands 0 and 1 transformed
+    for (int sb = 0; sb < 32; ++sb) mp3_imdct(copy.get(), 0, sb, 0);  // every subband transformed
+    for (int i = 0; i < 576; ++i) EXPECT_FLOAT_EQ(stream->imdct_out[i], copy->imdct_out[i]) << i;
+}
+
 }  // namespace
