@@ -53,15 +53,20 @@ void mp3_imdct(MP3_STREAM *stream, int block_type, int subband, int channel) {
     float *out = stream->imdct_out + 18 * subband;
     float y[36];
     if (block_type != 2) {
-        const float *win = mp3_tab.imdct_window[block_type];
-        for (int i = 0; i < 36; ++i) y[i] = 0.0f;
+        // Outputs 0..8 and 18..26 are computed; y[17 - i] = -y[i] and y[53 - i] = y[i] give the rest.
+        float h[20] = {};
         for (int k = 0; k < 18; ++k) {
             float v = in[k];
-            if (v == 0.0f) continue;
             const float *c = mp3_tab.imdct36_cos[k];
-            for (int i = 0; i < 36; ++i) y[i] += v * c[i];
+            for (int i = 0; i < 20; ++i) h[i] += v * c[i];
         }
-        for (int i = 0; i < 36; ++i) y[i] *= win[i];
+        const float *win = mp3_tab.imdct_window[block_type];
+        for (int i = 0; i < 9; ++i) {
+            y[i] = h[i] * win[i];
+            y[17 - i] = -h[i] * win[17 - i];
+            y[18 + i] = h[9 + i] * win[18 + i];
+            y[35 - i] = h[9 + i] * win[35 - i];
+        }
     } else {
         const float *win = mp3_tab.imdct_window[2];
         for (int i = 0; i < 36; ++i) y[i] = 0.0f;
@@ -85,26 +90,31 @@ void mp3_imdct(MP3_STREAM *stream, int block_type, int subband, int channel) {
 }
 
 void mp3_synthesis(MP3_STREAM *stream, int channel, int slot) {
-    float s[32], x[32];
-    for (int k = 0; k < 32; ++k) s[k] = stream->imdct_out[18 * k + slot];
-    mp3_dct32(s, x);
+    float in[32], x[32];
+    for (int k = 0; k < 32; ++k) in[k] = stream->imdct_out[18 * k + slot];
+    mp3_dct32(in, x);
     int pos = stream->synth_pos[channel];
     float *ring = stream->synth[channel];
-    std::memcpy(ring + 32 * pos, x, sizeof x);
+    // The 64 matrixed values follow from the 32 cosine sums: X[16 + j], 0, -X[48 - j] for the
+    // first half, -X[16 - j] and -X[j - 16] for the second.
+    float *v = ring + 64 * pos;
+    for (int j = 0; j < 16; ++j) v[j] = x[16 + j];
+    v[16] = 0.0f;
+    for (int j = 17; j < 32; ++j) v[j] = -x[48 - j];
+    for (int j = 0; j <= 16; ++j) v[32 + j] = -x[16 - j];
+    for (int j = 17; j < 32; ++j) v[32 + j] = -x[j - 16];
     const float *d = mp3_tab.window_d;
-    float *out = mp3_work.pcm[channel] + 32 * slot;
-    for (int j = 0; j < 32; ++j) out[j] = 0.0f;
-    // Slot n back in time is at ring position pos + n. Its matrixed values follow from the 32
-    // cosine sums: the first half is X[16 + j], 0, -X[48 - j]; the second -X[16 - j], -X[j - 16].
+    float out[32] = {};
+    // Slot n back in time is at ring position pos + n: even ones give their first half, odd ones
+    // their second.
     for (int i = 0; i < 8; ++i) {
-        const float *a = ring + 32 * ((pos + 2 * i) & 15);
-        const float *b = ring + 32 * ((pos + 2 * i + 1) & 15);
+        const float *a = ring + 64 * ((pos + 2 * i) & 15);
+        const float *b = ring + 64 * ((pos + 2 * i + 1) & 15) + 32;
         const float *da = d + 64 * i;
         const float *db = d + 64 * i + 32;
-        for (int j = 0; j < 16; ++j) out[j] += da[j] * a[16 + j] - db[j] * b[16 - j];
-        out[16] -= db[16] * b[0];
-        for (int j = 17; j < 32; ++j) out[j] -= da[j] * a[48 - j] + db[j] * b[j - 16];
+        for (int j = 0; j < 32; ++j) out[j] += da[j] * a[j] + db[j] * b[j];
     }
+    std::memcpy(mp3_work.pcm[channel] + 32 * slot, out, sizeof out);
     stream->synth_pos[channel] = (pos - 1) & 15;
     stream->synth_half[channel] ^= 1;
 }

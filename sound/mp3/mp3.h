@@ -100,7 +100,7 @@ struct MP3_STREAM {
     int32_t ended;     // a non-looping stream ran out: every later read gives silence
     float overlap[2][576];
     float imdct_out[576];
-    float synth[2][544];
+    float synth[2][1024];  // per channel 16 slots of the 64 matrixed values, newest at the ring position
     int32_t synth_pos[2];
     int32_t synth_half[2];
     MP3_SOURCE_READ src_read;

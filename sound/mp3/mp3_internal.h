@@ -47,7 +47,7 @@ struct Mp3Tables {
     float is_ratio[7];       // MPEG-1 intensity: right share 1/(1 + tan(pos pi/12))
     float is_factor[2][32];  // MPEG-2 intensity: 2^(-k/4), 2^(-k/2)
     float imdct_window[4][36];
-    float imdct36_cos[18][36];  // [k][i]
+    float imdct36_cos[18][20];  // [k][outputs 0..8, then 18..26, then 2 zeros]
     float imdct12_cos[6][12];
     float dct_coef[31];
     float window_d[512];          // D[i] x 32768

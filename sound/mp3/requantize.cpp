@@ -85,8 +85,16 @@ void mp3_requantize_joint_stereo(int granule, const MP3_SIDE_INFO *side, MP3_STR
     const bool ms = (h.mode_extension & 2) != 0;
     const bool intensity = (h.mode_extension & 1) != 0;
     float *left = mp3_work.xr[0], *right = mp3_work.xr[1];
+    if (!intensity) {
+        for (int p = 0; p < 576; ++p) {
+            float m = left[p], s = right[p];
+            left[p] = (m + s) * 0.707107f;
+            right[p] = (m - s) * 0.707107f;
+        }
+        return;
+    }
     int long_bound = 22, short_bound[3] = {13, 13, 13};
-    if (intensity) mp3_intensity_bounds(granule, side, &long_bound, short_bound);
+    mp3_intensity_bounds(granule, side, &long_bound, short_bound);
     const MP3_GRANULE_INFO &g = side->gr[granule][0];
     const bool is_short = short_block(g);
     const int mixed_end = is_short ? (g.mixed_block_flag ? 36 : 0) : 576;

@@ -218,7 +218,11 @@ void mp3_convert_granule(MP3_STREAM *stream) {
         }
         ++written;
     };
-    if (stream->source_rate == stream->output_rate) {
+    if (stream->source_rate == stream->output_rate && !eight && room >= 576) {
+        std::memcpy(out, g, 576u * frame_bytes);
+        written = 576;
+        stream->resample_position = 0;
+    } else if (stream->source_rate == stream->output_rate) {
         for (int i = 0; i < 576; ++i) put(i);
         stream->resample_position = 0;
     } else {

@@ -114,8 +114,9 @@ void mp3_init_tables() {
         mp3_tab.imdct_window[1][i] = float(w1);
         mp3_tab.imdct_window[3][i] = float(w3);
         mp3_tab.imdct_window[2][i] = i < 12 ? float(std::sin(pi / 12.0 * (i + 0.5))) : 0.0f;
-        for (int k = 0; k < 18; ++k) {
-            mp3_tab.imdct36_cos[k][i] = float(std::cos(pi / 72.0 * (2 * i + 1 + 18) * (2 * k + 1)));
+        int column = i < 9 ? i : (i >= 18 && i < 27) ? i - 9 : -1;
+        for (int k = 0; k < 18 && column >= 0; ++k) {
+            mp3_tab.imdct36_cos[k][column] = float(std::cos(pi / 72.0 * (2 * i + 1 + 18) * (2 * k + 1)));
         }
     }
     for (int i = 0; i < 12; ++i) {
