@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "display/picture/zr_dsp_state.h"
 #include "display/zr_dsp.h"
-#include "display/zr_dsp_state.h"
 #include "foundation/zr_list.h"
 
 struct ZR_DSP_CORE {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "display/zr_bit.h"
-#include "display/zr_pal.h"
+#include "display/picture/zr_bit.h"
+#include "display/picture/zr_pal.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/pl_window.h"

@@ -4,7 +4,7 @@
 
 #include "game/game.h"
 #include "level/level.h"
-#include "level/render3d.h"
+#include "level/render/render3d.h"
 
 GAME_POOLS g_pools;
 GAME_FLAGS g_flags = {0, 0, 0, 0.0f, 0, 0.0f, 1, 1, 1, 99999.0, 0, 0};

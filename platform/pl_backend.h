@@ -1,7 +1,22 @@
-// The back-end tables. Each service is one abstract table; a back end fills one Backend with its
-// implementations and installs it once at start. A new service is a new header
-// (platform/pl_<service>.h) with its table, its sdl and headless implementations, and one member
-// here; a back end that leaves a member empty gets the headless service for it.
+// The back-end tables. Each service is one abstract table; a back end fills one Backend with all
+// of its implementations and installs it with one call at start: hl::install() for the headless
+// back end (every service), pl::install_sdl() for the SDL one. Until a program installs one, the
+// headless back end is in place.
+//
+// A service the installed back end lacks is a loud failure when it is first asked for: a message
+// on standard error and the process ends (missing_service). There is no fallback to the headless
+// service, so that a program cannot run on the virtual clock with an invisible window by accident.
+//
+// How a new service (input, audio, OpenGL) joins:
+//  1. its table in a header of its own, platform/pl_<service>.h, with a forward declaration and
+//     one member below (InputService *input = nullptr;);
+//  2. its shorthand beside its table (InputService &input()), which asks backend() for the member
+//     and calls missing_service("input") when it is empty;
+//  3. the headless implementation (platform/headless/) filled into headless_backend(), so that
+//     hl::install() keeps installing every service;
+//  4. the SDL implementation (platform/sdl/) filled into the Backend of install_sdl() in
+//     platform/sdl/sdl_system.cpp, so that the one call still installs everything. A back end
+//     without the service leaves the member empty.
 #pragma once
 
 #include <cstdint>
@@ -38,22 +53,26 @@ class WindowService;  // platform/pl_window.h
 class VideoService;   // platform/pl_video.h
 class TimerService;   // platform/pl_timer.h
 
-// Members left empty get the headless services.
+// Members left empty are services the back end does not have (see missing_service).
 struct Backend {
     SystemService *system = nullptr;
     WindowService *window = nullptr;
     VideoService *video = nullptr;
     TimerService *timer = nullptr;
-    // later: InputService *input; AudioService *audio;
 };
 
-// The headless back end, installed until another is.
+// The headless back end, with every service; installed until another is.
 Backend *headless_backend();
+
+// Reports on standard error that the installed back end has no such service ("window") and ends
+// the process with exit code 70.
+[[noreturn]] void missing_service(const char *service);
 
 // Shorthand for the services of the installed back end.
 inline SystemService &sys() {
     SystemService *s = backend()->system;
-    return s ? *s : *headless_backend()->system;
+    if (!s) missing_service("system");
+    return *s;
 }
 
 // Forgets every registered stop hook (the headless reset uses it).

@@ -2,5 +2,7 @@
 #pragma once
 
 namespace pl {
-void install_sdl();  // installs the SDL back end in place of the headless one
-}
+// Installs the SDL back end, every service it has (system, window, video, timer), in place of the
+// headless one.
+void install_sdl();
+}  // namespace pl

@@ -20,7 +20,7 @@ class TimerService {
 };
 
 TimerService &timer();
-TimerService *headless_timer_service();
+TimerService *headless_timer_service();  // the virtual clock's timers
 
 // The thread timer that the SDL back end uses: absolute deadlines, periods missed by more than
 // about 100 ms are skipped rather than run in a burst.

@@ -190,11 +190,10 @@ class WindowService {
     virtual void paint_picture(Wnd w, const Picture8 &picture) = 0;
 };
 
-// Shorthand for the installed back end's window service (the headless one when a back end has none).
+// Shorthand for the installed back end's window service.
 WindowService &win();
 
-// Back ends that leave their window, video or timer member empty get the headless services; the SDL
-// back end fills them with install_sdl_display().
+// The headless back end's window service.
 WindowService *headless_window_service();
 
 }  // namespace pl

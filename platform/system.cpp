@@ -2,6 +2,7 @@
 // 32-bit fields are clamped here, once for both back ends.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +47,12 @@ void install(Backend *b) {
 Backend *backend() {
     if (!g_backend) g_backend = headless_backend();
     return g_backend;
+}
+
+void missing_service(const char *service) {
+    std::fprintf(stderr, "zrvanto: the installed platform back end has no %s service\n", service);
+    std::fflush(nullptr);
+    std::_Exit(70);
 }
 
 int message_box(Wnd owner, const char *text, const char *caption, std::uint32_t style) {

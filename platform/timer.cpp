@@ -16,7 +16,8 @@ namespace pl {
 
 TimerService &timer() {
     Backend *b = backend();
-    return b->timer ? *b->timer : *headless_timer_service();
+    if (!b->timer) missing_service("timer");
+    return *b->timer;
 }
 
 namespace {

@@ -4,7 +4,8 @@ namespace pl {
 
 VideoService &video() {
     Backend *b = backend();
-    return b->video ? *b->video : *headless_video_service();
+    if (!b->video) missing_service("video");
+    return *b->video;
 }
 
 }  // namespace pl

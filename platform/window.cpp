@@ -4,7 +4,8 @@ namespace pl {
 
 WindowService &win() {
     Backend *b = backend();
-    return b->window ? *b->window : *headless_window_service();
+    if (!b->window) missing_service("window");
+    return *b->window;
 }
 
 }  // namespace pl

@@ -21,7 +21,6 @@ bool g_open = false;
 bool open_display() {
     if (g_open) return true;
     pl::install_sdl();
-    pl::install_sdl_display();
     if (!pl::dx_probe("ddraw.create")) return false;
     g_app.class_name = "ZRVANTO-BENCH";
     g_app.title = "present bench";

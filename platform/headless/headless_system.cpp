@@ -13,6 +13,9 @@
 #include "platform/headless/hl.h"
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
+#include "platform/pl_timer.h"
+#include "platform/pl_video.h"
+#include "platform/pl_window.h"
 
 namespace hl {
 
@@ -197,7 +200,8 @@ void install() {
 namespace pl {
 Backend *headless_backend() {
     static hl::HeadlessSystem system;
-    static Backend backend{&system};
+    static Backend backend{&system, headless_window_service(), headless_video_service(),
+                           headless_timer_service()};
     return &backend;
 }
 }  // namespace pl

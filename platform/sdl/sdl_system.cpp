@@ -12,6 +12,7 @@
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
 #include "platform/pl_sdl.h"
+#include "platform/pl_timer.h"
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
@@ -101,7 +102,7 @@ class SdlSystem final : public SystemService {
 
 void install_sdl() {
     static SdlSystem system;
-    static Backend backend{&system};
+    static Backend backend{&system, sdl_window_service(), sdl_video_service(), thread_timer_service()};
     install(&backend);
 }
 

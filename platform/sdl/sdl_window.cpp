@@ -507,11 +507,4 @@ void sdl_set_fullscreen(Wnd w, bool fullscreen) {
     service().set_fullscreen(w, fullscreen);
 }
 
-void install_sdl_display() {
-    Backend *b = backend();
-    b->window = sdl_window_service();
-    b->video = sdl_video_service();
-    b->timer = thread_timer_service();
-}
-
 }  // namespace pl

@@ -40,7 +40,6 @@ bool presented(std::uint32_t want, std::uint32_t *centre, long *matching) {
 
 TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
     pl::install_sdl();
-    pl::install_sdl_display();
     if (!pl::dx_probe("ddraw.create")) GTEST_SKIP() << "no display";
     static char ini[] = "dsp_sdl_smoke.ini";
     static ZR_FILE_CONFIG files{0, nullptr, ini};

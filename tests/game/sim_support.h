@@ -13,7 +13,7 @@
 #include "foundation/zr_mem.h"
 #include "game/game.h"
 #include "level/level.h"
-#include "level/render3d.h"
+#include "level/render/render3d.h"
 #include "platform/pl.h"
 #include "tests/game/sim_world.h"
 #include "tests/support/test_files.h"

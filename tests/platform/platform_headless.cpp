@@ -9,6 +9,10 @@
 
 #include "platform/headless/hl.h"
 #include "platform/pl.h"
+#include "platform/pl_backend.h"
+#include "platform/pl_timer.h"
+#include "platform/pl_video.h"
+#include "platform/pl_window.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -176,6 +180,24 @@ TEST(PlatformHeadless, ExitRunsStopHooksOnceThenThrows) {
     EXPECT_EQ(g_hook_order, (std::vector<int>{2, 1}));
     EXPECT_THROW(pl::exit_process(0), pl::ProcessExit);
     EXPECT_EQ(g_hook_order.size(), 2u);
+}
+
+// One install gives every service; a back end without one of them stops the program with a
+// message instead of handing out the headless service behind its back.
+TEST(PlatformHeadless, InstallGivesEveryServiceAndAMissingOneIsLoud) {
+    EXPECT_EQ(&pl::win(), pl::headless_window_service());
+    EXPECT_EQ(&pl::video(), pl::headless_video_service());
+    EXPECT_EQ(&pl::timer(), pl::headless_timer_service());
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static pl::Backend partial{pl::headless_backend()->system};
+    EXPECT_EXIT((pl::install(&partial), pl::win()), testing::ExitedWithCode(70), "has no window service");
+    EXPECT_EXIT((pl::install(&partial), pl::video()), testing::ExitedWithCode(70), "has no video service");
+    EXPECT_EXIT((pl::install(&partial), pl::timer()), testing::ExitedWithCode(70), "has no timer service");
+    static pl::Backend empty{};
+    EXPECT_EXIT((pl::install(&empty), pl::tick_count()), testing::ExitedWithCode(70),
+                "has no system service");
+    EXPECT_EQ(pl::backend(), pl::headless_backend());  // the children's installs stay theirs
 }
 
 }  // namespace

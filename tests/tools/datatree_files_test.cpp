@@ -6,9 +6,9 @@
 #include <fstream>
 #include <set>
 
-#include "display/zr_bit.h"
-#include "display/zr_flic.h"
-#include "display/zr_pal.h"
+#include "display/picture/zr_bit.h"
+#include "display/picture/zr_flic.h"
+#include "display/picture/zr_pal.h"
 #include "tests/tools/datatree_support.h"
 #include "tools/writers/flic.h"
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <set>
 
-#include "display/zr_bit.h"
-#include "display/zr_pal.h"
+#include "display/picture/zr_bit.h"
+#include "display/picture/zr_pal.h"
 #include "game/game.h"
-#include "level/render3d.h"
+#include "level/render/render3d.h"
 #include "tests/game/sim_support.h"
 #include "tests/tools/datatree_support.h"
 

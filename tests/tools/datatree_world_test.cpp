@@ -6,10 +6,10 @@
 #include <cstring>
 #include <set>
 
-#include "display/zr_bit.h"
-#include "display/zr_pal.h"
+#include "display/picture/zr_bit.h"
+#include "display/picture/zr_pal.h"
 #include "game/game.h"
-#include "level/render3d.h"
+#include "level/render/render3d.h"
 #include "tests/tools/datatree_support.h"
 
 using namespace dtt;

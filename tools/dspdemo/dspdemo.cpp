@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/picture/zr_dsp_state.h"
 #include "display/zr_dsp.h"
-#include "display/zr_dsp_state.h"
 #include "foundation/zr_io.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
@@ -126,7 +126,6 @@ int main(int argc, char **argv) {
             go_fullscreen = true;
     }
     pl::install_sdl();
-    pl::install_sdl_display();
 
     // The game's data tree when it is there (packed or loose); without it the demo makes its own.
     static char ini_name[] = "dspdemo.ini";

@@ -1,0 +1,45 @@
+// FLIC player: FLI and FLC animations decoded into an 8-bit frame buffer with their own palette,
+// one frame at a time by the platform's tick count, and drawn into any bitmap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "display/picture/zr_bit.h"
+#include "display/picture/zr_pal.h"
+
+struct ZR_FLIC {
+    int16_t x, y;  // added to the target's position in the frame's bitmap record
+    uint16_t width, height;
+    uint32_t size;    // width x height
+    uint16_t frames;  // frames in the file
+    uint16_t frame;   // frame in the buffer, 1 .. frames; 0 before the first
+    uint16_t type;    // 1 FLI, 2 FLC
+    uint16_t depth;   // 8
+    uint32_t delay;   // milliseconds per frame
+    uint32_t last_tick;
+    uint16_t palette_changed;  // set by a colour chunk; the caller clears it
+    ZR_PALETTE *palette;
+    uint8_t *first_frame, *next_frame, *loop_frame;  // chunks inside image
+    uint8_t *pixels;                                 // frame buffer, size bytes
+    uint8_t *image;                                  // the file after its 128-byte header
+    uint32_t image_size;
+    char *name;
+};
+
+// mode must be 1 or 2. A record that is still open is closed first, so it must start zeroed.
+int zr_flic_open(ZR_FLIC *flic, const char *file, uint8_t mode);
+// The same over the bytes of a whole file in memory (they are copied).
+int zr_flic_open_memory(ZR_FLIC *flic, const uint8_t *data, size_t size, const char *name, uint8_t mode);
+int zr_flic_next_frame(ZR_FLIC *flic, uint8_t force);
+void zr_flic_draw(ZR_FLIC *flic, ZR_BITMAP *target, uint8_t mode);
+void zr_flic_clear(ZR_FLIC *flic);
+void zr_flic_close(ZR_FLIC *flic);
+void zr_flic_rewind(ZR_FLIC *flic);
+
+// Chunk decoders over one sub-chunk's data (n bytes); 0 when the data does not fit the frame.
+int zr_flic_color256(ZR_FLIC *flic, const uint8_t *data, size_t n);
+int zr_flic_color64(ZR_FLIC *flic, const uint8_t *data, size_t n);
+int zr_flic_delta_flc(ZR_FLIC *flic, const uint8_t *data, size_t n);
+int zr_flic_delta_fli(ZR_FLIC *flic, const uint8_t *data, size_t n);
+int zr_flic_brun(ZR_FLIC *flic, const uint8_t *data, size_t n);

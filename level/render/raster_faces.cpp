@@ -1,0 +1,467 @@
+// Face drawing: the textured polygon with its span tables, the level face, the vertical wall, the
+// editor lines, the rectangle blur and the face height queries.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "level/level.h"
+#include "level/render/render3d.h"
+
+namespace {
+
+// One row of the polygon's span tables: the outermost columns its edges reach there, with the
+// texture position (16.16) at each.
+struct SPAN_ROW {
+    int64_t left;
+    int64_t right;
+    int64_t left_u;
+    int64_t left_v;
+    int64_t right_u;
+    int64_t right_v;
+};
+
+SPAN_ROW *s_spans = nullptr;
+int s_span_rows = 0;
+// Rows the edge scan may write (the polygon's rows cut to the view and the tables).
+int s_scan_top = 0;
+int s_scan_bottom = -1;
+
+constexpr int64_t kSpanEmptyLeft = 10000;
+constexpr int64_t kSpanEmptyRight = -10000;
+
+int pitch() {
+    return g_view.maxx + 1;
+}
+
+// The highest texel row that can be read from texture without leaving the tile buffer: at every
+// column 0..255 of the row (column < 0), or at the one column given. Textures outside the tile
+// buffer are the caller's own and are trusted over the whole window.
+int64_t texture_max_row(const uint8_t *texture, int column) {
+    const int64_t window = column >= 0 ? INT32_MAX : 255;
+    if (!g_tile_buffer || texture < g_tile_buffer || texture >= g_tile_buffer + g_tile_buffer_size)
+        return window;
+    int64_t left = (int64_t)g_tile_buffer_size - (texture - g_tile_buffer);
+    int64_t reach = column >= 0 ? column + 1 : 256;
+    if (left < reach) return -1;
+    return std::min<int64_t>(window, (left - reach) / 256);
+}
+
+// (base + count * step) reduced into 0 .. wrap-1, exact for any sizes.
+int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
+    __int128 value = (__int128)base + (__int128)count * step;
+    value %= wrap;
+    if (value < 0) value += wrap;
+    return (int64_t)value;
+}
+
+// One column of a wall: where it reads and writes, how many rows, and its texture stepping.
+struct WALL_COLUMN {
+    const uint8_t *src;  // the texture column
+    uint8_t *dst;        // the first pixel written
+    int64_t pitch;
+    int64_t rows;
+    int64_t v;  // 16.16 texel row, 0 .. wrap - 1
+    int64_t step;
+    int64_t wrap;     // the texture height, 16.16
+    int64_t max_row;  // the last texel row that may be read, when it is inside the texture
+};
+enum : unsigned { WALL_CLAMPED = 1, WALL_TRANSPARENT = 2, WALL_BLEND = 4, WALL_LIT = 8 };
+
+template <unsigned MODE>
+void wall_column_loop(WALL_COLUMN c, const uint8_t *table) {
+    uint8_t *dst = c.dst;
+    int64_t v = c.v;
+    for (int64_t n = c.rows; n > 0; --n, dst += c.pitch) {
+        int64_t row = v >> 16;
+        if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
+        uint8_t texel = c.src[row * 256];
+        v += c.step;
+        if (v >= c.wrap) v -= c.wrap;
+        if constexpr (MODE & WALL_TRANSPARENT) {
+            if (texel == 0) continue;
+        }
+        if constexpr (MODE & WALL_BLEND)
+            *dst = table[texel * 256 + *dst];
+        else if constexpr (MODE & WALL_LIT)
+            *dst = table[texel];
+        else
+            *dst = texel;
+    }
+}
+
+// Picks the loop for the column's drawing mode: a blend table first, else a light row.
+template <unsigned CLAMP>
+void draw_wall_column(const WALL_COLUMN &c, int transparent, const uint8_t *blend_table,
+                      const uint8_t *light_row) {
+    if (blend_table) {
+        if (transparent)
+            wall_column_loop<CLAMP | WALL_TRANSPARENT | WALL_BLEND>(c, blend_table);
+        else
+            wall_column_loop<CLAMP | WALL_BLEND>(c, blend_table);
+    } else if (light_row) {
+        if (transparent)
+            wall_column_loop<CLAMP | WALL_TRANSPARENT | WALL_LIT>(c, light_row);
+        else
+            wall_column_loop<CLAMP | WALL_LIT>(c, light_row);
+    } else {
+        if (transparent)
+            wall_column_loop<CLAMP | WALL_TRANSPARENT>(c, nullptr);
+        else
+            wall_column_loop<CLAMP>(c, nullptr);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Span tables
+
+void raster_reserve_rows(int rows) {
+    if (rows <= s_span_rows) return;
+    auto *spans = (SPAN_ROW *)alloc_named((int)(rows * sizeof(SPAN_ROW)), "span tables in set view size");
+    if (!spans) {
+        fatal_error("Not enough memory!");
+        return;
+    }
+    if (s_spans) free_checked(s_spans);
+    s_spans = spans;
+    s_span_rows = rows;
+}
+
+void raster_free_tables() {
+    free_and_clear(s_spans);
+    s_span_rows = 0;
+    s_scan_top = 0;
+    s_scan_bottom = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polygon
+
+void poly_scan_edge(const POLY_VERTEX *first, const POLY_VERTEX *second) {
+    if (!s_spans || first->y == second->y) return;
+    const POLY_VERTEX *a = first;
+    const POLY_VERTEX *b = second;
+    if (a->y > b->y) std::swap(a, b);
+    int64_t dy = (int64_t)b->y - a->y;
+    int64_t x = (int64_t)a->x << 16;
+    int64_t u = (int64_t)a->u << 8;
+    int64_t v = (int64_t)a->v << 8;
+    int64_t dx = (((int64_t)b->x - a->x) << 16) / dy;
+    int64_t du = (((int64_t)b->u - a->u) << 8) / dy;
+    int64_t dv = (((int64_t)b->v - a->v) << 8) / dy;
+    int64_t y = a->y;
+    int64_t last = std::min<int64_t>(b->y, s_scan_bottom);
+    if (y < s_scan_top) {
+        int64_t skip = s_scan_top - y;
+        if (skip > dy) return;
+        x += skip * dx;
+        u += skip * du;
+        v += skip * dv;
+        y = s_scan_top;
+    }
+    for (; y <= last; ++y) {
+        SPAN_ROW &row = s_spans[y];
+        int64_t column = x >> 16;
+        if (column < row.left) {
+            row.left = column;
+            row.left_u = u;
+            row.left_v = v;
+        }
+        if (column > row.right) {
+            row.right = column;
+            row.right_u = u;
+            row.right_v = v;
+        }
+        x += dx;
+        u += du;
+        v += dv;
+    }
+}
+
+void draw_textured_poly(const POLY_FACE *face, const uint8_t *texture, const uint8_t *light_row) {
+    if (!face || !texture || !g_back_buffer || !s_spans) return;
+    int count = std::clamp<int>(face->count, 0, POLY_MAX_VERTICES);
+    if (count < 2) return;
+    int top = face->vertex[0].y;
+    int bottom = top;
+    for (int i = 1; i < count; ++i) {
+        top = std::min(top, face->vertex[i].y);
+        bottom = std::max(bottom, face->vertex[i].y);
+    }
+    int last_row = std::min(g_view.maxy, s_span_rows - 1);
+    if (bottom < 0 || top > last_row) return;
+    s_scan_top = std::max(top, 0);
+    s_scan_bottom = std::min(bottom, last_row);
+    for (int y = s_scan_top; y <= s_scan_bottom; ++y) {
+        s_spans[y].left = kSpanEmptyLeft;
+        s_spans[y].right = kSpanEmptyRight;
+    }
+    for (int i = 0; i < count; ++i) poly_scan_edge(&face->vertex[i], &face->vertex[(i + 1) % count]);
+
+    int max_row = (int)texture_max_row(texture, -1);
+    if (max_row < 0) return;
+    bool lit = g_lighting.face_lighting && render_is_lit(light_row);
+    for (int y = s_scan_top; y <= s_scan_bottom; ++y) {
+        const SPAN_ROW &row = s_spans[y];
+        if (row.left > row.right) continue;
+        int64_t end = std::min<int64_t>(row.right, g_view.maxx);
+        int64_t x = row.left;
+        if (end < 0 || x > end) continue;
+        int64_t width = row.right - row.left;
+        int64_t du = width ? (row.right_u - row.left_u) / width : 0;
+        int64_t dv = width ? (row.right_v - row.left_v) / width : 0;
+        int64_t u = row.left_u;
+        int64_t v = row.left_v;
+        if (x < 0) {
+            u += -x * du;
+            v += -x * dv;
+            x = 0;
+        }
+        uint8_t *dst = g_back_buffer + (int64_t)y * pitch();
+        for (; x <= end; ++x) {
+            int texel_row = (int)((v >> 16) & 255);
+            if (texel_row > max_row) texel_row = max_row;
+            uint8_t texel = texture[texel_row * 256 + (int)((u >> 16) & 255)];
+            dst[x] = lit ? light_row[texel] : texel;
+            u += du;
+            v += dv;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level face
+
+void draw_level_face(int near_left, int far_left, int near_right, int far_right, int near_row, int far_row,
+                     int near_distance256, int far_distance256, int32_t far_v, int32_t near_v,
+                     const uint8_t *texture, int near_flag, const uint8_t *light_row) {
+    if (!texture || !g_back_buffer) return;
+    // Drawn from the upper edge (a on the screen) down to the lower one (b).
+    int64_t row_a = far_row, row_b = near_row;
+    int64_t left_a = far_left, left_b = near_left;
+    int64_t right_a = far_right, right_b = near_right;
+    int64_t v_a = far_v, v_b = near_v;
+    int64_t dist_a = far_distance256, dist_b = near_distance256;
+    if (row_a > row_b) {
+        std::swap(row_a, row_b);
+        std::swap(left_a, left_b);
+        std::swap(right_a, right_b);
+        std::swap(v_a, v_b);
+        std::swap(dist_a, dist_b);
+    }
+    int64_t first = std::max<int64_t>(row_a, 0);
+    int64_t last = std::min<int64_t>(row_b, g_view.maxy);
+    if (first > last) return;
+    int floor_size = g_level_params.floor_size;
+    if (floor_size <= 0) return;
+    int max_row = (int)std::min<int64_t>(floor_size - 1, texture_max_row(texture, -1));
+    if (max_row < 0) return;
+    bool lit = g_lighting.face_lighting && render_is_lit(light_row);
+    bool perspective = near_flag && dist_a > 0 && dist_b > 0;
+    double inv_a = 0, inv_b = 0, vz_a = 0, vz_b = 0;
+    if (perspective) {
+        inv_a = 16777216.0 / (double)dist_a;
+        inv_b = 16777216.0 / (double)dist_b;
+        vz_a = (double)v_a * inv_a;
+        vz_b = (double)v_b * inv_b;
+    }
+    int64_t height = row_b - row_a;
+    int64_t texture_span = (int64_t)floor_size * 65536 - 75000;
+    for (int64_t y = first; y <= last; ++y) {
+        int64_t k = y - row_a;
+        int64_t left = height ? left_a + (left_b - left_a) * k / height : left_a;
+        int64_t right = height ? right_a + (right_b - right_a) * k / height : right_a;
+        int64_t texel_row;
+        if (perspective) {
+            double t = height ? (double)k / (double)height : 0.0;
+            double inv = inv_a + (inv_b - inv_a) * t;
+            texel_row = render_trunc((vz_a + (vz_b - vz_a) * t) / inv + 0.5) >> 16;
+        } else {
+            texel_row = (height ? v_a + (v_b - v_a) * k / height : v_a) >> 16;
+        }
+        texel_row = std::clamp<int64_t>(texel_row, 0, max_row);
+        int64_t end = std::min<int64_t>(right, g_view.maxx);
+        if (right < left || end < 0 || left > end) continue;
+        int64_t step = std::max<int64_t>(0, texture_span / (right - left + 1));
+        int64_t x = std::max<int64_t>(left, 0);
+        int64_t u = (x - left) * step;
+        const uint8_t *src = texture + texel_row * 256;
+        uint8_t *dst = g_back_buffer + y * pitch();
+        if (lit) {
+            for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
+        } else {
+            for (; x <= end; ++x, u += step) dst[x] = src[(u >> 16) & 255];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wall face
+
+void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2, int distance1,
+                    int distance2, int32_t u1, int32_t u2, int wall_height1, int wall_height2,
+                    const uint8_t *texture, int near_flag, int has_transparent, int blend, int anchor_bottom,
+                    const uint8_t *light_row, int stretch) {
+    if (!texture || !g_back_buffer) return;
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(top1, top2);
+        std::swap(bottom1, bottom2);
+        std::swap(distance1, distance2);
+        std::swap(u1, u2);
+        std::swap(wall_height1, wall_height2);
+    }
+    int64_t wall_height = g_level_params.wall_height;
+    if (wall_height <= 0) return;
+    int64_t first = std::max(x1, 0);
+    int64_t last = std::min(x2, g_view.maxx);
+    if (first > last) return;
+    const int64_t wrap = wall_height << 16;
+    const uint8_t *blend_table = render_blend_table(blend);
+    bool lit = g_lighting.face_lighting && render_is_lit(light_row);
+    bool perspective = near_flag && distance1 != distance2 && distance1 > 0 && distance2 > 0;
+    int64_t fixed_step = 0;
+    if (!perspective && !stretch) {
+        // One texel per world unit, taken from the left end for the whole wall.
+        if (wall_height1 <= 0) return;
+        fixed_step = wrap / wall_height1;
+    }
+    int64_t n = (int64_t)x2 - x1;
+    int64_t top_step = n ? (((int64_t)top2 - top1) << 16) / n : 0;
+    int64_t bottom_step = n ? (((int64_t)bottom2 - bottom1) << 16) / n : 0;
+    int64_t height_step = n ? (((int64_t)wall_height2 - wall_height1) << 16) / n : 0;
+    int64_t u_step = n ? ((int64_t)u2 - u1) / n : 0;
+    double inv1 = 0, inv2 = 0, uz1 = 0, uz2 = 0;
+    if (perspective) {
+        inv1 = 65536.0 / distance1;
+        inv2 = 65536.0 / distance2;
+        uz1 = u1 * inv1;
+        uz2 = u2 * inv2;
+    }
+    const int64_t row_pitch = pitch();
+    for (int64_t x = first; x <= last; ++x) {
+        int64_t k = x - x1;
+        int64_t top = (((int64_t)top1 << 16) + k * top_step) >> 16;
+        int64_t bottom = (((int64_t)bottom1 << 16) + k * bottom_step) >> 16;
+        if (top > bottom || bottom < 0 || top > g_view.maxy) continue;
+        int64_t u;
+        if (perspective) {
+            double t = (double)k / (double)n;
+            // Half a 16.16 step keeps the exact ends from rounding below themselves.
+            u = render_trunc((uz1 + (uz2 - uz1) * t) / (inv1 + (inv2 - inv1) * t) + 0.5);
+        } else {
+            u = (int64_t)u1 + k * u_step;
+        }
+        int column = (int)std::clamp<int64_t>(u >> 16, 0, 255);
+        int64_t step;
+        if (stretch) {
+            int64_t divisor = bottom - top + 2;
+            if (divisor <= 0) continue;
+            step = ((wall_height - 1) << 16) / divisor;
+        } else if (perspective) {
+            int64_t projected = (((int64_t)wall_height1 << 16) + k * height_step) >> 16;
+            if (projected <= 0) continue;
+            step = wrap / projected;
+        } else {
+            step = fixed_step;
+        }
+        int64_t v = 0;
+        if (anchor_bottom) v = wrap_advance(wrap - 30000, -(bottom - top + 1), step, wrap);
+        int64_t y = top;
+        if (y < 0) {
+            v = wrap_advance(v, -y, step, wrap);
+            y = 0;
+        }
+        int64_t end = std::min<int64_t>(bottom, g_view.maxy);
+        int64_t max_row = std::min(wall_height - 1, texture_max_row(texture, column));
+        if (max_row < 0) continue;
+        WALL_COLUMN col{texture + column,
+                        g_back_buffer + y * row_pitch + x,
+                        row_pitch,
+                        end - y + 1,
+                        v,
+                        step,
+                        wrap,
+                        max_row < wall_height - 1 ? max_row : INT64_MAX};
+        if (col.max_row != INT64_MAX)
+            draw_wall_column<WALL_CLAMPED>(col, has_transparent, blend_table, lit ? light_row : nullptr);
+        else
+            draw_wall_column<0>(col, has_transparent, blend_table, lit ? light_row : nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor lines and blur
+
+void draw_vline(int x, int colour) {
+    if (!g_back_buffer || x < 0 || x > g_view.maxx) return;
+    for (int y = 0; y <= g_view.maxy; ++y) g_back_buffer[(int64_t)y * pitch() + x] = (uint8_t)colour;
+}
+
+void draw_hline(int y, int x1, int x2, int colour) {
+    if (!g_back_buffer || y < 0 || y > g_view.maxy) return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, g_view.maxx);
+    uint8_t *row = g_back_buffer + (int64_t)y * pitch();
+    for (int x = x1; x <= x2; ++x) row[x] = (uint8_t)colour;
+}
+
+void smooth_rect(int x1, int y1, int x2, int y2, int horizontal_passes, int vertical_passes) {
+    const uint8_t *table = render_blend_table(1);
+    if (!g_back_buffer || !table) return;
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, g_view.maxx);
+    y2 = std::min(y2, g_view.maxy);
+    const int64_t row_pitch = pitch();
+    for (int pass = 0; pass < horizontal_passes; ++pass)
+        for (int y = y1; y <= y2; ++y) {
+            uint8_t *row = g_back_buffer + y * row_pitch;
+            for (int x = x1; x < x2; ++x) row[x] = table[row[x + 1] * 256 + row[x]];
+        }
+    for (int pass = 0; pass < vertical_passes; ++pass)
+        for (int y = y1; y < y2; ++y) {
+            uint8_t *row = g_back_buffer + y * row_pitch;
+            for (int x = x1; x <= x2; ++x) row[x] = table[row[x] * 256 + row[x + row_pitch]];
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Height queries
+
+namespace {
+
+// The cell under a world point, or NULL outside the grid or over an empty cell.
+const WORLD_CELL *cell_at(double x, double z, int &cell_size) {
+    cell_size = g_level_params.cell_size;
+    if (!world || cell_size <= 0 || !(x >= 0.0) || !(z >= 0.0)) return nullptr;
+    int column = render_trunc(x / cell_size);
+    int row = render_trunc(z / cell_size);
+    if (column >= g_level_params.world_width || row >= g_level_params.world_height) return nullptr;
+    const WORLD_CELL *cell = &world[(int64_t)row * g_level_params.world_width + column];
+    return cell->tile ? cell : nullptr;
+}
+
+double face_height_at(const int16_t corner[4], double x, double z, int cell_size) {
+    if (corner[0] == corner[1]) {
+        // Level along z.
+        if (corner[2] == corner[0]) return corner[0];
+        return corner[0] + (double)(corner[2] - corner[0]) / cell_size * (render_trunc(x) % cell_size);
+    }
+    return corner[1] + (double)(corner[0] - corner[1]) / cell_size * (render_trunc(z) % cell_size);
+}
+
+}  // namespace
+
+double up_face_height_at(double x, double z) {
+    int cell_size;
+    const WORLD_CELL *cell = cell_at(x, z, cell_size);
+    return cell ? face_height_at(cell->up, x, z, cell_size) : LEVEL_NOT_SET;
+}
+
+double down_face_height_at(double x, double z) {
+    int cell_size;
+    const WORLD_CELL *cell = cell_at(x, z, cell_size);
+    return cell ? face_height_at(cell->down, x, z, cell_size) : LEVEL_NOT_SET;
+}
