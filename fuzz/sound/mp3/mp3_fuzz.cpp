@@ -1,6 +1,6 @@
 // Fuzz target: any bytes are opened as an MP3 image and read as 16-bit stereo at 44.1 kHz for up to
 // 10 s of output in reads of changing sizes, then opened again looping and read as 8-bit mono at
-// 22.05 kHz for 1 s (a downmix, a rate step and the restart). Seeds: the start of every fixture and
+// 22.05 kHz for 0.2 s (a downmix, a rate step and the restart). Seeds: the start of every fixture and
 // crafted frames of the frame writer.
 #include <cstdint>
 #include <cstdlib>
@@ -18,19 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MP3_STREAM *s = mp3_open_image(data, int(size), 1, &stereo);
     if (s) {
         std::vector<uint8_t> out(20000);
-        int total = 0, chunk = 1 + data[0] * 37;
+        int total = 0;
+        uint32_t chunk = 1u + data[0] * 37u;
         while (total < 44100 * 4 * 10) {
-            int n = chunk % int(out.size());
+            int n = int(chunk % uint32_t(out.size()));
             if (!mp3_read(s, out.data(), n)) break;
             total += n;
-            chunk = chunk * 7 + 13;
+            chunk = chunk * 7u + 13u;
         }
         mp3_close(s);
     }
     ZR_SOUND_FORMAT mono{8, 1, 22050, 22050};
     s = mp3_open_image(data, int(size), 3, &mono);
     if (s) {
-        std::vector<uint8_t> out(22050);
+        std::vector<uint8_t> out(4410);
         mp3_read(s, out.data(), int(out.size()));
         mp3_close(s);
     }

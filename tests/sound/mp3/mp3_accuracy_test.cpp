@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "sound/mp3/mp3_internal.h"
@@ -57,7 +58,14 @@ Measured measure(const std::string &name, int search_from = -1, int search_to = 
     if (!m.fixture) return m;
     const mp3fixtures::Fixture &f = *m.fixture;
     std::vector<int16_t> src = mp3fixtures::fixture_pcm(f);
-    std::vector<int16_t> dec = mp3t::decode_image(mp3t::fixture_bytes(name), 2, uint32_t(f.rate));
+    // Each fixture is decoded once for the whole program.
+    static std::map<std::string, std::vector<int16_t>> decoded;
+    auto found = decoded.find(name);
+    if (found == decoded.end()) {
+        found =
+            decoded.emplace(name, mp3t::decode_image(mp3t::fixture_bytes(name), 2, uint32_t(f.rate))).first;
+    }
+    const std::vector<int16_t> &dec = found->second;
     EXPECT_FALSE(dec.empty()) << name;
     if (dec.empty()) return m;
     for (int c = 0; c < 2; ++c) {

@@ -198,3 +198,23 @@ TEST(Mp3Stream, FileSourceReadsTheSameAsTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-channel file into one output channel is the mean of the two decoded channels (before the
+// conversion to integers, so within one step of the mean of the stereo output).
+TEST(Mp3Stream, DownmixIsTheMeanOfTheStereoDecode) {
+    for (const char *name : {"tones_192", "noise_96"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = mp3t::fixture_bytes(name);
+        std::vector<int16_t> stereo = mp3t::decode_image(bytes, 2, 44100);
+        std::vector<int16_t> mono = mp3t::decode_image(bytes, 1, 44100);
+        ASSERT_GT(mono.size(), 44100u);
+        for (size_t i = 0; i < 44100; ++i) {
+            double mean = (stereo[2 * i] + stereo[2 * i + 1]) / 2.0;
+            ASSERT_NEAR(mono[i], mean, 1.5) << i;
+        }
+    }
+}
+
+}  // namespace

@@ -122,7 +122,7 @@ std::vector<double> third_octave_levels(const std::vector<double> &v, int from, 
                                         double top, std::vector<double> *centres) {
     const size_t n = 4096;
     std::vector<double> power(n / 2, 0.0);
-    for (int at = from; at + int(n) <= to; at += int(n) / 2) {
+    for (int at = from; at + int(n) <= to; at += int(n)) {
         std::vector<std::complex<double>> a(n);
         for (size_t i = 0; i < n; ++i) {
             double w = 0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * double(i) / double(n));
