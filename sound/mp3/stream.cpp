@@ -48,6 +48,12 @@ MP3_STREAM *new_stream(const ZR_SOUND_FORMAT *format) {
     return s;
 }
 
+// Frees a stream that has no source yet.
+void discard(MP3_STREAM *s) {
+    zr_mem_free(s->output);
+    zr_mem_free(s);
+}
+
 bool format_ok(const ZR_SOUND_FORMAT *format) {
     return format && (format->bits == 8 || format->bits == 16) &&
            (format->channels == 1 || format->channels == 2) && format->rate > 0;
@@ -106,8 +112,7 @@ MP3_STREAM *mp3_open(const char *file, int flags, const ZR_SOUND_FORMAT *format)
         if (!ok) {
             zr_mem_free(image);
             zr_mem_free(src);
-            zr_mem_free(s->output);
-            zr_mem_free(s);
+            discard(s);
             return nullptr;
         }
         src->start = src->cursor = image;
@@ -133,8 +138,7 @@ MP3_STREAM *mp3_open_image(const uint8_t *data, int size, int flags, const ZR_SO
     if (!src || !image) {
         zr_mem_free(image);
         zr_mem_free(src);
-        zr_mem_free(s->output);
-        zr_mem_free(s);
+        discard(s);
         return nullptr;
     }
     std::memcpy(image, data, size_t(size));

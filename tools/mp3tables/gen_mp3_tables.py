@@ -71,20 +71,14 @@ def main():
 
     # Band starts in the order [ID][sampling index].
     order = [[22050, 24000, 16000], [44100, 48000, 32000]]
-    out.append("const int16_t mp3_long_band_start[2][3][23] = {")
-    for idv in (0, 1):
-        out.append("    {")
-        for r in order[idv]:
-            out.append("        {" + ", ".join(flat(s["sfb_long_%d" % r])) + "},")
-        out.append("    },")
-    out.append("};")
-    out.append("const int16_t mp3_short_band_start[2][3][14] = {")
-    for idv in (0, 1):
-        out.append("    {")
-        for r in order[idv]:
-            out.append("        {" + ", ".join(flat(s["sfb_short_%d" % r])) + "},")
-        out.append("    },")
-    out.append("};")
+    for kind, count in (("long", 23), ("short", 14)):
+        out.append("const int16_t mp3_%s_band_start[2][3][%d] = {" % (kind, count))
+        for idv in (0, 1):
+            out.append("    {")
+            for r in order[idv]:
+                out.append("        {" + ", ".join(flat(s["sfb_%s_%d" % (kind, r)])) + "},")
+            out.append("    },")
+        out.append("};")
 
     slen = sorted((int(r[0]), int(r[1]), int(r[2])) for r in s["slen_mpeg1"])
     out.append("const uint8_t mp3_slen[16][2] = {")
