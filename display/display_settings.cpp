@@ -8,8 +8,6 @@
 #include "foundation/zr_mem.h"
 #include "foundation/zr_sink.h"
 
-void dsp_loading_settings(bool on);  // main_window.cpp
-
 namespace {
 
 const char kSection[] = "Display";

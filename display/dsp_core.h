@@ -57,6 +57,10 @@ int16_t dsp_wanted_depth();               // depth of the 256-colour choice
 void dsp_register_sink_hooks();
 void dsp_clear_sink_hooks();
 void dsp_attach_kept_menu();  // the menu kept aside in fullscreen, back on a window without one
+// While the settings are read (on) the window rectangle is computed and the virtual screen waits
+// for the first mode apply.
+void dsp_loading_settings(bool on);
+void dsp_splash_forget();  // drops the splash's picture and state
 // The client area's place on the screen, read again: the window system may move it without the
 // display hearing (a frame added around the window once it is shown).
 void dsp_refresh_client_screen();

@@ -373,8 +373,6 @@ void dsp_clear_sink_hooks() {
     g_zr_sink_hooks.owner = nullptr;
 }
 
-void dsp_splash_forget();  // splash.cpp
-
 void zr_dsp_reset_state() {
     dsp_clear_sink_hooks();
     dsp_splash_forget();

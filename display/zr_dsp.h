@@ -76,6 +76,28 @@ struct ZR_DSP_PARAMS {
     int32_t depth;  // virtual depth 8, 16, 24 or 32
 };
 
+// The game's design size: the virtual screen starts at it, and the window's minimum client size.
+enum : int16_t { ZR_DSP_DESIGN_WIDTH = 320, ZR_DSP_DESIGN_HEIGHT = 200 };
+
+// A program's side of the display: the integers into which the display publishes (application
+// active, display ready, fullscreen, low- and high-resolution fullscreen), the current mode and
+// the virtual screen record it writes, and the game's list of window sizes. The display keeps
+// pointers into it for the whole run.
+struct ZR_DSP_PROGRAM {
+    int32_t active, ready, fullscreen, lowres, hires;
+    ZR_VIDEO_MODE mode;
+    ZR_BITMAP screen;
+    ZR_WINDOW_SIZE window_sizes[5];  // 320 x 200 (low-res), 640 x 480 (high-res), 800 x 600, 1024 x 768
+};
+
+// Clears program and fills the application record and the display parameters with the game's
+// values, pointing them into program: class, menu, resource and icon "ZRVANTO", title "Zrvanto",
+// centred, design and minimum size 320 x 200 without margins, the Display menu at position 1 with
+// "Change &Resolution" at 7, no all-modes submenu (first id 2), window mode by default, shown
+// normally, an 8-bit virtual screen. Everything else is zero; the caller adds what is its own
+// (window procedure, language list, menu hook, instance, another class or title).
+void zr_dsp_program_fill(ZR_DSP_PROGRAM *program, ZR_DSP_APP *app, ZR_DSP_PARAMS *params);
+
 // The renderer slots; installed for the pair of virtual and surface depth by each mode apply.
 struct ZR_DSP_SLOTS {
     void (*put_pixel)(const pl::Locked *surface, int x, int y, uint8_t index);

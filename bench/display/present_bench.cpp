@@ -16,14 +16,11 @@
 
 namespace {
 
-ZR_WINDOW_SIZE g_sizes[] = {{320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {0, 0, 0}};
-
 struct Display {
+    ZR_DSP_PROGRAM program{};
     ZR_DSP_APP app{};
     ZR_DSP_PARAMS params{};
-    ZR_VIDEO_MODE mode{};
-    ZR_BITMAP screen{};
-    int32_t active = 0, ready = 0, full = 0, low = 0, high = 0;
+    ZR_BITMAP &screen = program.screen;
 
     // A window whose client area is w x h on a 32-bit desktop.
     bool open(int w, int h) {
@@ -33,20 +30,10 @@ struct Display {
         pl::VideoMode desk{2048, 1536, 32, 60, 0, 0, 0, 0};
         hl::set_modes({desk});
         hl::set_desktop(desk);
+        zr_dsp_program_fill(&program, &app, &params);
         app.class_name = "BENCH";
         app.title = "bench";
-        app.window_sizes = g_sizes;
-        app.design_width = app.min_width = 320;
-        app.design_height = app.min_height = 200;
-        app.out_active = &active;
-        app.out_ready = &ready;
-        app.out_fullscreen = &full;
-        app.out_lowres = &low;
-        app.out_hires = &high;
         if (!zr_dsp_init(&app)) return false;
-        params.mode_info = &mode;
-        params.screen = &screen;
-        params.depth = 8;
         if (!zr_dsp_open(&params)) return false;
         pl::Rect r = pl::win().window_rect(g_zr_dsp_window);
         zr_dsp_set_window_rect(r.left, r.top, w, h, nullptr);

@@ -10,33 +10,20 @@
 
 namespace {
 
-ZR_WINDOW_SIZE g_sizes[] = {{320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {0, 0, 0}};
+ZR_DSP_PROGRAM g_program{};
 ZR_DSP_APP g_app{};
 ZR_DSP_PARAMS g_params{};
-ZR_VIDEO_MODE g_mode{};
-ZR_BITMAP g_screen{};
-int32_t g_active, g_ready, g_full, g_low, g_high;
+ZR_BITMAP &g_screen = g_program.screen;
 bool g_open = false;
 
 bool open_display() {
     if (g_open) return true;
     pl::install_sdl();
     if (!pl::dx_probe("ddraw.create")) return false;
+    zr_dsp_program_fill(&g_program, &g_app, &g_params);
     g_app.class_name = "ZRVANTO-BENCH";
     g_app.title = "present bench";
-    g_app.window_sizes = g_sizes;
-    g_app.design_width = g_app.min_width = 320;
-    g_app.design_height = g_app.min_height = 200;
-    g_app.out_active = &g_active;
-    g_app.out_ready = &g_ready;
-    g_app.out_fullscreen = &g_full;
-    g_app.out_lowres = &g_low;
-    g_app.out_hires = &g_high;
-    g_app.show_command = pl::sw::show;
     if (!zr_dsp_init(&g_app)) return false;
-    g_params.mode_info = &g_mode;
-    g_params.screen = &g_screen;
-    g_params.depth = 8;
     if (!zr_dsp_open(&g_params)) return false;
     zr_dsp_splashoff();
     g_open = true;

@@ -4,6 +4,7 @@
 
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
+#include "platform/headless/hl_services.h"
 #include "platform/pl_timer.h"
 
 namespace {
@@ -57,8 +58,13 @@ TimerService *headless_timer_service() {
     static HeadlessTimer service;
     return &service;
 }
+}  // namespace pl
 
-void headless_run_timers() {
+namespace hl {
+void timer_reset() {
+    ts() = TimerState{};
+}
+void run_timers() {
     TimerState &s = ts();
     if (s.running) return;  // a procedure that pumps messages does not run timers again
     s.running = true;
@@ -75,15 +81,6 @@ void headless_run_timers() {
         }
     }
     s.running = false;
-}
-}  // namespace pl
-
-namespace hl {
-void timer_reset() {
-    ts() = TimerState{};
-}
-void run_timers() {
-    pl::headless_run_timers();
 }
 int timers_running() {
     return static_cast<int>(ts().timers.size());

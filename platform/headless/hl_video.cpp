@@ -4,6 +4,7 @@
 
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
+#include "platform/headless/hl_services.h"
 #include "platform/video_memory.h"
 
 namespace {
@@ -81,9 +82,6 @@ VideoService *headless_video_service() {
 }  // namespace pl
 
 namespace hl {
-
-void window_reset();  // hl_window.cpp
-void timer_reset();   // hl_timer.cpp
 
 void display_reset() {
     window_reset();

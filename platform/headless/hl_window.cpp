@@ -5,12 +5,9 @@
 
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
+#include "platform/headless/hl_services.h"
 #include "platform/pl_window.h"
 #include "platform/window_model.h"
-
-namespace pl {
-void headless_run_timers();  // hl_timer.cpp
-}
 
 namespace {
 
@@ -165,7 +162,7 @@ class HeadlessWindow final : public WindowService {
     }
 
     bool peek_message(Msg *out, bool remove) override {
-        headless_run_timers();
+        hl::run_timers();
         return st().next_message(out, remove);
     }
     LResult dispatch_message(const Msg &m) override { return st().dispatch(*this, m); }

@@ -12,8 +12,6 @@
 
 namespace {
 
-ZR_WINDOW_SIZE g_sizes[] = {{320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {0, 0, 0}};
-
 // Lets the window system catch up: messages are handled for a few rounds, 10 ms apart.
 void pump(int rounds) {
     pl::Msg m;
@@ -45,30 +43,18 @@ TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
     static ZR_FILE_CONFIG files{0, nullptr, ini};
     pl::remove(ini);
     zr_io_init(&files);
-    int32_t active = 0, ready = 0, full = 0, low = 0, high = 0;
+    ZR_DSP_PROGRAM program{};
     ZR_DSP_APP app{};
+    ZR_DSP_PARAMS params{};
+    zr_dsp_program_fill(&program, &app, &params);
+    const int32_t &full = program.fullscreen;
     app.class_name = "ZRVANTO-SMOKE";
     app.title = "smoke";
-    app.window_sizes = g_sizes;
-    app.x = app.y = -1;
-    app.design_width = app.min_width = 320;
-    app.design_height = app.min_height = 200;
-    app.out_active = &active;
-    app.out_ready = &ready;
-    app.out_fullscreen = &full;
-    app.out_lowres = &low;
-    app.out_hires = &high;
-    app.show_command = pl::sw::show;
     ASSERT_EQ(zr_dsp_init(&app), 1);
     // The display holds the instance lock now: a second start is told that one runs and asks it
     // to come forward.
     EXPECT_TRUE(pl::win().other_instance_raise(app.class_name));
-    ZR_VIDEO_MODE mode{};
-    ZR_BITMAP screen{};
-    ZR_DSP_PARAMS params{};
-    params.mode_info = &mode;
-    params.screen = &screen;
-    params.depth = 8;
+    ZR_BITMAP &screen = program.screen;
     ASSERT_EQ(zr_dsp_open(&params), 1);
     zr_dsp_splashoff();
     pump(5);

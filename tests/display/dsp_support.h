@@ -53,13 +53,14 @@ inline ZR_BITMAP bitmap_over(std::vector<uint8_t> &bytes, int w, int h, int bpp 
 class DspTest : public ::testing::Test {
   protected:
     ZR_FILE_CONFIG io{0, nullptr, const_cast<char *>("zrvanto.ini")};
-    ZR_WINDOW_SIZE sizes[5] = {
-        {320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {800, 600, 0}, {1024, 768, 0}, {0, 0, 0}};
+    ZR_DSP_PROGRAM program{};
+    ZR_WINDOW_SIZE (&sizes)[5] = program.window_sizes;
     ZR_DSP_APP app{};
     ZR_DSP_PARAMS params{};
-    ZR_VIDEO_MODE info{};
-    ZR_BITMAP shared{};
-    int32_t active = 0, ready = 0, full = 0, low = 0, high = 0;
+    ZR_VIDEO_MODE &info = program.mode;
+    ZR_BITMAP &shared = program.screen;
+    int32_t &active = program.active, &ready = program.ready, &full = program.fullscreen,
+            &low = program.lowres, &high = program.hires;
     int resized = 0;
     static DspTest *current;
 
@@ -69,27 +70,8 @@ class DspTest : public ::testing::Test {
         zr_dsp_reset_state();
         zr_io_init(&io);
         current = this;
-        app.class_name = "ZRVANTO";
-        app.title = "Zrvanto";
-        app.menu_name = "ZRVANTO";
-        app.window_sizes = sizes;
-        app.x = app.y = -1;
-        app.design_width = 320;
-        app.design_height = 200;
-        app.min_width = 320;
-        app.min_height = 200;
-        app.display_menu_pos = 1;
-        app.resolution_menu_pos = 7;
-        app.out_active = &active;
-        app.out_ready = &ready;
-        app.out_fullscreen = &full;
-        app.out_lowres = &low;
-        app.out_hires = &high;
-        app.show_command = pl::sw::show;
-        params.mode_info = &info;
-        params.screen = &shared;
+        zr_dsp_program_fill(&program, &app, &params);
         params.on_resize = [] { current->resized++; };
-        params.depth = 8;
     }
     void TearDown() override {
         if (g_dsp.modes) zr_dsp_shutdown();

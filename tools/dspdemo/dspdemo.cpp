@@ -23,16 +23,13 @@
 namespace {
 
 std::atomic<int> g_pending{0};
-int32_t g_active = 0, g_ready = 0, g_fullscreen = 0, g_lowres = 0, g_hires = 0;
 unsigned g_timer = 0;
 bool g_closing = false;
 
-ZR_WINDOW_SIZE g_sizes[] = {
-    {320, 200, ZR_SIZE_LOWRES}, {640, 480, ZR_SIZE_HIGHRES}, {800, 600, 0}, {1024, 768, 0}, {0, 0, 0}};
+ZR_DSP_PROGRAM g_program{};
 ZR_DSP_APP g_app{};
 ZR_DSP_PARAMS g_params{};
-ZR_VIDEO_MODE g_mode{};
-ZR_BITMAP g_screen{};
+ZR_BITMAP &g_screen = g_program.screen;
 ZR_BITMAP g_picture{};
 ZR_PALETTE *g_palette = nullptr;
 
@@ -133,23 +130,8 @@ int main(int argc, char **argv) {
     static ZR_FILE_CONFIG files{0, pl::file_exists(resource_name) ? resource_name : nullptr, ini_name};
     zr_io_init(&files);
 
-    g_app.class_name = "ZRVANTO";
+    zr_dsp_program_fill(&g_program, &g_app, &g_params);
     g_app.title = "zrvanto display demo";
-    g_app.menu_name = "ZRVANTO";
-    g_app.window_sizes = g_sizes;
-    g_app.x = g_app.y = -1;
-    g_app.design_width = 320;
-    g_app.design_height = 200;
-    g_app.min_width = 320;
-    g_app.min_height = 200;
-    g_app.display_menu_pos = 1;
-    g_app.resolution_menu_pos = 7;
-    g_app.out_active = &g_active;
-    g_app.out_ready = &g_ready;
-    g_app.out_fullscreen = &g_fullscreen;
-    g_app.out_lowres = &g_lowres;
-    g_app.out_hires = &g_hires;
-    g_app.show_command = pl::sw::show;
     g_app.window_proc = demo_window;
     // The game's English splash while the display starts, when the data tree has one.
     if (zr_dsp_splashon("DATA\\TEXTS.TXT", "Splash_ENG", &g_app)) pl::sleep_ms(1000);
@@ -157,9 +139,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "zr_dspdemo: the display could not start (or another instance runs)\n");
         return 1;
     }
-    g_params.mode_info = &g_mode;
-    g_params.screen = &g_screen;
-    g_params.depth = 8;
     if (!zr_dsp_open(&g_params)) {
         std::fprintf(stderr, "zr_dspdemo: no video mode could be applied\n");
         zr_dsp_shutdown();
@@ -200,7 +179,8 @@ int main(int argc, char **argv) {
             pl::win().dispatch_message(m);
             continue;
         }
-        if (!(g_active && g_ready)) g_pending = 0;  // ticks of an inactive display draw nothing
+        if (!(g_program.active && g_program.ready))
+            g_pending = 0;  // ticks of an inactive display draw nothing
         if (g_pending.load() == 0) {
             pl::sleep_ms(1);
             continue;
