@@ -147,13 +147,15 @@ TEST(Mp3Accuracy, EveryRateDecodesWithinTheBounds) {
         const char *name;
         double snr;
     };
-    for (Case c : {Case{"sine1k_32k", 30.0}, Case{"sine1k_48k", 30.0}, Case{"tones_22k_64", 25.0},
-                   Case{"sine1k_24k_mono", 25.0}, Case{"tones_16k", 25.0}, Case{"sine1k_mono_64", 25.0},
-                   Case{"tones_192", 30.0}}) {
+    for (Case c : {Case{"sine1k_128_js", 30.0}, Case{"noise_320", 10.0}, Case{"sine1k_32k", 30.0},
+                   Case{"sine1k_48k", 30.0}, Case{"tones_22k_64", 25.0}, Case{"sine1k_24k_mono", 25.0},
+                   Case{"tones_16k", 25.0}, Case{"sine1k_mono_64", 25.0}, Case{"tones_192", 30.0}}) {
         SCOPED_TRACE(c.name);
         Measured m = measure(c.name);
         for (int ch = 0; ch < 2; ++ch) EXPECT_GE(m.snr_at_level(ch), c.snr) << ch;
         EXPECT_NEAR(m.level(0), 0.0, 0.6);
+        std::printf("%-18s SNR %.1f / %.1f dB at level %.2f dB (raw SNR %.1f dB)\n", c.name,
+                    m.snr_at_level(0), m.snr_at_level(1), m.level(0), m.snr(0));
     }
 }
 
