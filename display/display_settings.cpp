@@ -91,12 +91,7 @@ void zr_dsp_close() {
     ZR_DSP_APP *app = g_dsp.app;
     if (g_zr_dsp_state.ready) {
         zr_dsp_save_settings();
-        if (app && app->languages && app->languages->multi_languages) {
-            ZR_LANG_LIST *l = app->languages;
-            const char *ini = zr_io_ini_path();
-            if (ini && l->current >= 0 && l->current < l->count && l->entries && l->entries[l->current])
-                zr_io_ini_set_int("Application", "Language", l->entries[l->current]->number, ini);
-        }
+        if (app) zr_lang_save(app->languages);
         if (g_dsp.screen.pixels) zr_bit_fill(&g_dsp.screen, nullptr, 0);
         zr_dsp_redraw();
     }

@@ -30,6 +30,8 @@ struct ZR_DSP_CORE {
     // Size-list entries flagged low- and high-resolution; -1 for none.
     int32_t low_entry = -1, high_entry = -1;
     int32_t size_items = 0, language_items = 0;
+    // Popups of the current menu; they go stale (and fail safely) at every rebuild.
+    pl::Menu display_menu, resolution_menu, all_modes_menu, language_menu, language_parent;
 
     // Virtual screen and surfaces.
     ZR_BITMAP screen = {};

@@ -182,7 +182,10 @@ void zr_dsp_set_window_rect(int x, int y, int w, int h, pl::Rect *out) {
 }
 
 void zr_dsp_on_size() {
-    if (g_dsp.in_size || g_dsp.minimized || !g_dsp.slots_installed || !g_dsp.app) return;
+    // A window already gone has no size to follow (a shutdown after the window was closed).
+    if (g_dsp.in_size || g_dsp.minimized || !g_dsp.slots_installed || !g_dsp.app ||
+        !pl::win().is_window(g_zr_dsp_window))
+        return;
     ZR_DSP_APP *app = g_dsp.app;
     pl::Wnd wnd = g_zr_dsp_window;
     g_dsp.in_size = 1;

@@ -143,9 +143,17 @@ void zr_dsp_check_mode_menu(int16_t index) {
     if (!app || !app->all_modes_menu_pos) return;
     const ZR_VIDEO_MODE *m = zr_dsp_mode(index);
     if (!m) return;
+    pl::WindowService &w = pl::win();
+    pl::Menu menu = g_dsp.all_modes_menu;
+    auto at = [&](int mode) { return static_cast<std::uint32_t>(app->all_modes_first_pos + mode); };
+    if (g_dsp.current >= 0) w.check_item(menu, at(g_dsp.current), pl::By::position, false);
     g_dsp.colors_256 = m->bpp == g_zr_dsp_state.virtual_depth;
+    w.check_item(menu, at(index), pl::By::position, true);
     // Small modes are used in fullscreen only.
     if (m->width < 640 || m->height < 480) g_dsp.fullscreen = 1;
+    for (int i = 0; i < g_dsp.count; i++)
+        if (g_dsp.modes[i].bpp < g_zr_dsp_state.virtual_depth)
+            w.enable_item(menu, at(i), pl::By::position, false);
 }
 
 namespace {

@@ -66,8 +66,11 @@ void command(int id) {
                                        ? list->entries[list->current]
                                        : nullptr;
                     if (!cur || cur->number != list->entries[i]->number) {
+                        // A language whose menu the resource lacks is not kept: its texts would
+                        // never show, yet it would be saved as the choice.
+                        int32_t previous = list->current;
                         list->current = i;
-                        zr_dsp_load_menu(app);
+                        if (!zr_dsp_load_menu(app)) list->current = previous;
                     }
                 }
             } else if (id >= ZR_CMD_SIZE_FIRST && id < ZR_CMD_MODE_FIRST - 1) {

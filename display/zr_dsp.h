@@ -149,9 +149,21 @@ void zr_dsp_quit();
 int zr_dsp_fatal(const char *text);
 void zr_dsp_gdi_flip();
 void zr_dsp_set_active(int active);  // the active flag and the game's integer
-// Menus: attaches the application's menu (an empty one here) and runs the menu hook once open.
-void zr_dsp_load_menu(ZR_DSP_APP *app);
+// Menus (menu_model.cpp): the menu resource of the current language, rebuilt for the machine's
+// sizes and modes and the language list; the hook runs after every rebuild once the display is
+// open. zr_dsp_load_menu returns 0 when the resource has no menu for the language.
+int zr_dsp_load_menu(ZR_DSP_APP *app);
+bool zr_dsp_menu_lang_cb(const char *name, std::uint16_t language, std::uint16_t wanted);  // true: go on
+void zr_dsp_build_mode_menus();
+void zr_dsp_build_language_menu();
 void zr_dsp_update_menu();
+
+// Languages (languages.cpp).
+ZR_LANG_LIST *zr_lang_load(const char *file);  // NULL: no file, no count, or no language included
+int zr_lang_select(ZR_LANG_LIST *list, int number);
+void zr_lang_save(ZR_LANG_LIST *list);
+int zr_lang_free(ZR_LANG_LIST *list);
+ZR_LANG *zr_lang_current(const ZR_LANG_LIST *list);  // NULL when there is none
 
 // The engine's window procedure (window_proc.cpp).
 pl::LResult zr_dsp_wndproc(pl::Wnd wnd, uint32_t msg, pl::WParam wp, pl::LParam lp);

@@ -192,7 +192,7 @@ ZR_IO_FILE *zr_io_fopen(const char *name, const char *mode) {
         pl::crt_strupr(upper.data());
         for (std::uint32_t i = 0; i < g_zr_io.count; ++i) {
             const ZR_IO_TOC_ENTRY &e = g_zr_io.index[i];
-            if (upper != e.name && upper != e.alt_name) continue;
+            if (!e.block || (upper != e.name && upper != e.alt_name)) continue;
             // Packed entries are only ever read: the resource file is opened read-only whatever the
             // mode, so that no mode can truncate or change it.
             std::FILE *s = pl::fopen(resource, "rb");
@@ -360,7 +360,8 @@ int zr_io_fputs(const char *s, ZR_IO_FILE *f) {
 int zr_io_fseek(ZR_IO_FILE *f, long offset, int whence) {
     if (!f || !f->stream) return -1;
     if (!packed(f)) return std::fseek(f->stream, offset, whence);
-    // Every position of a packed entry stays inside the entry.
+    // Every position of a packed entry stays inside the entry: a seek past its end stops there, and
+    // one before its start fails, as it does on disk, leaving the position where it was.
     ZR_IO_ENTRY_BLOCK b = zr_io_entry_of(f);
     long long target;
     if (whence == SEEK_SET)
@@ -371,7 +372,7 @@ int zr_io_fseek(ZR_IO_FILE *f, long offset, int whence) {
         target = static_cast<long long>(entry_pos(f, b)) + offset;
     else
         return -1;
-    if (target < 0) target = 0;
+    if (target < 0) return -1;
     if (target > static_cast<long long>(b.size)) target = b.size;
     return std::fseek(f->stream, static_cast<long>(b.offset + target), SEEK_SET);
 }

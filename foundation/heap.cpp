@@ -18,8 +18,8 @@ constexpr std::uint32_t k_header = ZR_MEM_BLOCK_HEADER;
 // A block left over after a split must have room for data beyond its header.
 constexpr std::uint32_t k_split_margin = ZR_MEM_BLOCK_HEADER;
 
+// A zero size stays zero: such a block is only its header.
 std::uint32_t round_size(int size) {
-    if (size < ZR_MEM_ALIGN) size = ZR_MEM_ALIGN;  // every block holds at least one granule
     return (static_cast<std::uint32_t>(size) + ZR_MEM_ALIGN - 1) & ~std::uint32_t(ZR_MEM_ALIGN - 1);
 }
 

@@ -1,5 +1,5 @@
-// Writing INI-style settings files: the whole file is rewritten into a temporary file, which then
-// takes the old file's place; the old file is kept as ".bak" until the new one is in place.
+// Writing INI-style settings files: the whole file is rewritten through zr_io_replace_file, so the
+// old file is kept as ".bak" until the new one is in place.
 #include <cstring>
 #include <string>
 
@@ -75,32 +75,14 @@ int zr_io_ini_set_string(const char *section, const char *key, const char *value
         }
     }
 
-    const std::string backup = std::string(file) + ".bak";
-    const std::string temp = std::string(file) + ".tmp";
-    std::FILE *out = pl::fopen(temp.c_str(), "w");
-    if (!out) return 0;
-    std::FILE *in = pl::fopen(file, "r");
-    const bool had_old = in != nullptr;
-    bool ok = rewrite(in, out, section, key, value);
-    if (in) std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok) {
-        pl::remove(temp.c_str());
-        return 0;
-    }
-
-    pl::remove(backup.c_str());
-    if (had_old && pl::rename(file, backup.c_str()) != 0) {
-        pl::remove(temp.c_str());
-        return 0;
-    }
-    if (pl::rename(temp.c_str(), file) != 0) {
-        if (had_old) pl::rename(backup.c_str(), file);
-        pl::remove(temp.c_str());
-        return 0;
-    }
-    pl::remove(backup.c_str());
-    return 1;
+    return zr_io_replace_file(file, "w", [&](std::FILE *out) {
+        std::FILE *in = pl::fopen(file, "r");
+        // An old file that cannot be read is not replaced by one holding only the new line.
+        if (!in && pl::file_exists(file)) return false;
+        bool ok = rewrite(in, out, section, key, value);
+        if (in) std::fclose(in);
+        return ok;
+    });
 }
 
 int zr_io_ini_set_int(const char *section, const char *key, int value, const char *file) {

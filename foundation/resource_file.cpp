@@ -114,13 +114,15 @@ int zr_io_load_index() {
         if (zr_io_fread(toc, 1, static_cast<std::size_t>(toc_size), f) != toc_size) break;
         for (std::uint64_t i = 0; i < toc_size; ++i) toc[i] = static_cast<char>(toc[i] ^ t.key);
         if (!zr_io_parse_toc(toc, static_cast<std::uint32_t>(toc_size), t.count, index)) break;
-        // Every entry's data must lie in the data area before the table.
-        bool inside = true;
-        for (std::uint32_t i = 0; i < t.count && inside; ++i) {
+        // An entry's data must lie in the data area before the table. A damaged entry is dropped on
+        // its own, reported once, and the rest of the index stays.
+        for (std::uint32_t i = 0; i < t.count; ++i) {
             ZR_IO_ENTRY_BLOCK b = zr_io_decode_block(index[i].block);
-            inside = static_cast<std::uint64_t>(b.offset) + b.size <= t.toc_offset;
+            if (static_cast<std::uint64_t>(b.offset) + b.size <= t.toc_offset) continue;
+            index[i].block = nullptr;
+            zr_io_detail("%s", index[i].name);
+            zr_io_report(ZR_IO_ERR_RESOURCE_OPEN);
         }
-        if (!inside) break;
         g_zr_io.toc = toc;
         g_zr_io.toc_size = static_cast<std::uint32_t>(toc_size);
         g_zr_io.index = index;

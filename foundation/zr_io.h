@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 // Settings record, kept by pointer; begins like ZR_MODULE_CONFIG.
 struct ZR_FILE_CONFIG {
@@ -50,7 +51,8 @@ struct ZR_IO_ENTRY_BLOCK {
     std::uint8_t key;
 };
 
-// In-memory index entry; the pointers point into the unscrambled table.
+// In-memory index entry; the pointers point into the unscrambled table. An entry whose data do not
+// lie before the table has no block: it is never opened, and its name is looked for further on.
 struct ZR_IO_TOC_ENTRY {
     char *name;
     char *alt_name;
@@ -136,6 +138,14 @@ int zr_io_fgetdir(const char *path, char *out, int size);
 
 // Copies a whole file; 1/0.
 int zr_io_copy_file(const char *dst, const char *src, unsigned char where);
+
+// Gives a disk file new contents without ever writing over another file: `write` fills a temporary
+// file created exclusively under a free name in the same folder ("<file>.tmp", else "<file>.1.tmp",
+// "<file>.2.tmp" ...), which then takes the file's name; meanwhile the old file waits as
+// "<file>.bak", which is removed at the end. `mode` is "w" (text) or "wb". 1 when the file holds
+// the new contents; 0 when the temporary file cannot be made or written (write gives false) or the
+// swap fails: the old file then stays as it was and no temporary file is left behind.
+int zr_io_replace_file(const char *file, const char *mode, const std::function<bool(std::FILE *out)> &write);
 
 // Bytes read through the layer.
 int zr_io_get_read_count();

@@ -1,6 +1,7 @@
 // The level engine's only ways out to its host: the fatal-message sink, the quit request, the
-// sound hook and the immediate end of the process. The game fills the table; tests install hooks
-// that record and throw instead of ending the process.
+// sound hook and the immediate end of the process. The host fills the table (a host with a display
+// installs zr_dsp_quit as the quit request); tests install hooks that record and throw instead of
+// ending the process.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,14 @@ void default_end_process(int code) {
     pl::exit_process(code);
 }
 
-constexpr LEVEL_HOST_HOOKS k_default_hooks = {zr_dsp_error, nullptr, nullptr, default_end_process};
+// A host with a display installs the display's quit request. Without one there is no window whose
+// close would end the program, so the request ends the process itself.
+void default_request_quit() {
+    level_end_process(0);
+}
+
+constexpr LEVEL_HOST_HOOKS k_default_hooks = {zr_dsp_error, default_request_quit, nullptr,
+                                              default_end_process};
 
 // What a load in progress holds; released before the process ends so that nothing stays half-built.
 void (*g_abort_cleanup)() = nullptr;

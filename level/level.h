@@ -368,10 +368,13 @@ void draw_background(double cam_x, double cam_y);
 // Host hooks
 
 // What the level engine needs of its host. Every member has a default; a test may install its
-// own. end_process never returns (when it does, the process ends at once).
+// own. end_process never returns (when it does, the process ends at once). A host with a display
+// must install the display's quit request, zr_dsp_quit, as request_quit, so that fatal_error closes
+// the program; the default, for a host without a display, ends the process at once through
+// level_end_process(0).
 struct LEVEL_HOST_HOOKS {
     int (*show_message)(const char *text, const char *caption, unsigned style);  // zr_dsp_error
-    void (*request_quit)();          // the display's quit request; none by default
+    void (*request_quit)();          // zr_dsp_quit, installed by the host
     void (*play_sound)(int effect);  // the game's play_sound; none by default
     void (*end_process)(int code);   // the platform's process exit
 };

@@ -54,6 +54,7 @@ struct Mode {
     char base = 0;  // 'r', 'w' or 'a'
     bool plus = false;
     bool text = true;
+    bool exclusive = false;  // 'x' with 'w': the file must not exist yet
 };
 
 Mode parse_mode(const char *mode) {
@@ -66,7 +67,9 @@ Mode parse_mode(const char *mode) {
         if (*p == '+') m.plus = true;
         if (*p == 'b') b = true;
         if (*p == 't') t = true;
+        if (*p == 'x') m.exclusive = true;
     }
+    if (m.exclusive && m.base != 'w') m.ok = false;
     m.text = t || !b;
     return m;
 }
@@ -134,10 +137,12 @@ std::FILE *fopen(const char *name, const char *mode) {
         errno = EISDIR;
         return nullptr;
     }
-    char raw_mode[4] = {m.base, 0, 0, 0};
+    char raw_mode[5] = {m.base, 0, 0, 0, 0};
     int n = 1;
     if (m.plus) raw_mode[n++] = '+';
-    raw_mode[n] = 'b';
+    raw_mode[n++] = 'b';
+    // Exclusive creation neither replaces a file nor follows a link of that name.
+    if (m.exclusive) raw_mode[n] = 'x';
     std::FILE *raw = std::fopen(path.c_str(), raw_mode);
     if (!raw || !m.text) return raw;
     return open_text_stream(raw, m.base, m.plus);

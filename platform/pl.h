@@ -56,7 +56,7 @@ bool dx_probe(const char *step);
 // that does not exist as spelled is matched case-insensitively against its folder.
 std::string resolve_path(const char *name, bool creating);
 // Mode letters as the Windows C library reads them: 'b' binary, otherwise text (CR LF <-> LF,
-// Ctrl-Z ends the input).
+// Ctrl-Z ends the input); 'x' with 'w' creates the file only when the name is free (else EEXIST).
 std::FILE *fopen(const char *name, const char *mode);
 int remove(const char *name);
 int rename(const char *from, const char *to);

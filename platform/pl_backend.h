@@ -52,6 +52,8 @@ class SystemService {
 class WindowService;  // platform/pl_window.h
 class VideoService;   // platform/pl_video.h
 class TimerService;   // platform/pl_timer.h
+class InputService;   // platform/pl_input.h
+class AudioService;   // platform/pl_audio.h
 
 // Members left empty are services the back end does not have (see missing_service).
 struct Backend {
@@ -59,6 +61,8 @@ struct Backend {
     WindowService *window = nullptr;
     VideoService *video = nullptr;
     TimerService *timer = nullptr;
+    InputService *input = nullptr;
+    AudioService *audio = nullptr;
 };
 
 // The headless back end, with every service; installed until another is.

@@ -40,6 +40,18 @@ struct Msg {
     LParam lp = 0;
 };
 using WndProc = LResult (*)(Wnd, std::uint32_t, WParam, LParam);
+// A dialog's procedure: the dialog's handle and the message; non-zero when it handled it.
+using DlgProc = LResult (*)(Wnd dialog, std::uint32_t, WParam, LParam);
+
+// What a back end shows of a modal dialog: its caption, its controls' texts in layout order and
+// its place on the screen.
+struct DialogView {
+    Wnd owner;
+    std::string caption;
+    std::vector<int> ids;  // the controls in layout order: their ids and texts
+    std::vector<std::string> texts;
+    Rect rect;
+};
 
 struct Menu {
     std::uint32_t v = 0;  // 0 is no menu
@@ -65,22 +77,30 @@ constexpr std::uint32_t destroy = 0x0002, move = 0x0003, size = 0x0005, activate
                         ncactivate = 0x0086, keydown = 0x0100, keyup = 0x0101, char_ = 0x0102,
                         syskeydown = 0x0104, syskeyup = 0x0105, command = 0x0111, syscommand = 0x0112,
                         mousemove = 0x0200, lbuttondown = 0x0201, lbuttonup = 0x0202, entermenuloop = 0x0211,
-                        exitmenuloop = 0x0212, entersizemove = 0x0231, exitsizemove = 0x0232,
-                        querynewpalette = 0x030F, palettechanged = 0x0311, user = 0x0400;
+                        exitmenuloop = 0x0212, initdialog = 0x0110, entersizemove = 0x0231,
+                        exitsizemove = 0x0232, querynewpalette = 0x030F, palettechanged = 0x0311,
+                        user = 0x0400;
 }  // namespace msg
 
 // Virtual keys; digits and letters are their ASCII capitals.
 namespace vk {
-constexpr int back = 0x08, tab = 0x09, return_ = 0x0D, shift = 0x10, control = 0x11, menu = 0x12,
-              pause = 0x13, escape = 0x1B, space = 0x20, left = 0x25, up = 0x26, right = 0x27, down = 0x28,
+constexpr int back = 0x08, tab = 0x09, clear = 0x0C, return_ = 0x0D, shift = 0x10, control = 0x11,
+              menu = 0x12, pause = 0x13, capital = 0x14, escape = 0x1B, space = 0x20, prior = 0x21,
+              next = 0x22, end = 0x23, home = 0x24, left = 0x25, up = 0x26, right = 0x27, down = 0x28,
+              snapshot = 0x2C, insert = 0x2D, delete_ = 0x2E, lwin = 0x5B, rwin = 0x5C, apps = 0x5D,
+              numpad0 = 0x60, multiply = 0x6A, add = 0x6B, subtract = 0x6D, decimal = 0x6E, divide = 0x6F,
               f1 = 0x70, f2 = 0x71, f3 = 0x72, f4 = 0x73, f5 = 0x74, f6 = 0x75, f7 = 0x76, f8 = 0x77,
-              f9 = 0x78, f10 = 0x79, f11 = 0x7A, f12 = 0x7B;
+              f9 = 0x78, f10 = 0x79, f11 = 0x7A, f12 = 0x7B, numlock = 0x90, scroll = 0x91, oem_1 = 0xBA,
+              oem_plus = 0xBB, oem_comma = 0xBC, oem_minus = 0xBD, oem_period = 0xBE, oem_2 = 0xBF,
+              oem_3 = 0xC0, oem_4 = 0xDB, oem_5 = 0xDC, oem_6 = 0xDD, oem_7 = 0xDE, oem_102 = 0xE2;
 }
 
-// System commands (the low four bits are the window system's own).
+// System commands (the low four bits are the window system's own). SC_KEYMENU's lParam is the
+// mnemonic letter or 0; SC_MOUSEMENU's is the bar item clicked.
 namespace sc {
 constexpr WParam size = 0xF000, move = 0xF010, minimize = 0xF020, maximize = 0xF030, close = 0xF060,
-                 keymenu = 0xF100, restore = 0xF120, screensave = 0xF140, monitorpower = 0xF170;
+                 mousemenu = 0xF090, keymenu = 0xF100, restore = 0xF120, screensave = 0xF140,
+                 monitorpower = 0xF170;
 }
 
 // Window styles.
@@ -188,6 +208,19 @@ class WindowService {
 
     // The splash's picture and text, painted into the window's client area.
     virtual void paint_picture(Wnd w, const Picture8 &picture) = 0;
+
+    // Modal dialogs from the program's resources. run_dialog deactivates the owner, gives the
+    // procedure WM_INITDIALOG, shows the dialog (show_dialog, the back end's part: the id of the
+    // button pressed), gives the procedure WM_COMMAND with that id, activates the owner again and
+    // returns the value given to end_dialog (the button's id when the procedure gave none); -1
+    // when the resource has no such dialog. The other calls fail on a handle of no running dialog.
+    int run_dialog(const char *resource, Wnd owner, DlgProc proc);
+    bool set_item_text(Wnd dialog, int id, const char *text);
+    bool set_dialog_caption(Wnd dialog, const char *text);
+    Rect dialog_rect(Wnd dialog);  // screen coordinates; empty for no dialog
+    bool move_dialog(Wnd dialog, std::int32_t x, std::int32_t y);
+    bool end_dialog(Wnd dialog, int result);
+    virtual int show_dialog(const DialogView &view) = 0;
 };
 
 // Shorthand for the installed back end's window service.

@@ -4,16 +4,21 @@
 // sent to a window goes to its class's procedure, or to the default procedure when it has none.
 // WndRec is a record of handle_table.h with `std::string class_name`, `bool visible, invalid,
 // iconic` and `Menu menu`.
+//
+// post may be called from any thread: the queue and the window table's changes of size and life
+// take the model's lock; everything else runs on the window thread.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/handle_table.h"
+#include "platform/menu_loop.h"
 #include "platform/pl_window.h"
 
 namespace pl {
@@ -56,12 +61,26 @@ inline void send_geometry(WindowService &service, Wnd wnd, bool move, bool size)
     }
 }
 
+// A mutex that copying or resetting a model leaves alone.
+struct ModelLock {
+    std::mutex m;
+    ModelLock() = default;
+    ModelLock(const ModelLock &) {}
+    ModelLock &operator=(const ModelLock &) { return *this; }
+};
+
 template <class WndRec>
 struct WindowModel {
+    ModelLock lock;
     std::map<std::string, ClassDesc> classes;
-    std::map<std::string, std::string> class_menus;  // class name -> its menu resource
+    // Class name -> the names of its menu and icon resources ("" for none).
+    struct ClassResources {
+        std::string menu, icon;
+    };
+    std::map<std::string, ClassResources> class_resources;
     std::vector<WndRec> wnds;
     std::deque<Msg> queue;
+    MenuLoop loop;
     bool quit = false;
     int quit_code = 0;
 
@@ -72,26 +91,42 @@ struct WindowModel {
         ClassDesc d = desc;
         d.name = d.icon = d.menu_resource = nullptr;
         classes[desc.name] = d;
-        if (desc.menu_resource) class_menus[desc.name] = desc.menu_resource;
+        class_resources[desc.name] =
+            ClassResources{desc.menu_resource ? desc.menu_resource : "", desc.icon ? desc.icon : ""};
         return true;
     }
     void remove_class(const char *name) {
         if (!name) return;
         classes.erase(name);
-        class_menus.erase(name);
+        class_resources.erase(name);
     }
     // A new window gets its class's menu in the first language, as the resource has it.
     void give_class_menu(WndRec &w) {
-        auto c = class_menus.find(w.class_name);
-        if (c != class_menus.end()) w.menu = menu_table().load(c->second.c_str(), 1025);
+        auto c = class_resources.find(w.class_name);
+        if (c != class_resources.end() && !c->second.menu.empty())
+            w.menu = menu_table().load(c->second.menu.c_str(), 1025);
+    }
+
+    // A new window record's handle (0 when none is left).
+    std::uint32_t add_window() {
+        std::lock_guard<std::mutex> g(lock.m);
+        return handle_add(wnds);
+    }
+    // The window is gone: its record and its posted messages.
+    void forget_window(Wnd wnd) {
+        std::lock_guard<std::mutex> g(lock.m);
+        if (WndRec *w = handle_find(wnds, wnd.v)) w->alive = false;
+        drop_queued(wnd);
     }
 
     bool next_message(Msg *out, bool remove) {
+        std::unique_lock<std::mutex> g(lock.m);
         if (!queue.empty()) {
             *out = queue.front();
             if (remove) queue.pop_front();
             return true;
         }
+        g.unlock();
         if (quit) {
             *out = Msg{Wnd{}, msg::quit, static_cast<WParam>(quit_code), 0};
             if (remove) quit = false;
@@ -108,12 +143,13 @@ struct WindowModel {
         return false;
     }
     bool post(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) {
+        std::lock_guard<std::mutex> g(lock.m);
         if (!handle_find(wnds, wnd.v)) return false;
         queue.push_back(Msg{wnd, m, wp, lp});
         return true;
     }
-    // The posted messages of a window that is gone.
-    void drop_messages(Wnd wnd) {
+    // The posted messages of a window that is gone (the lock held).
+    void drop_queued(Wnd wnd) {
         queue.erase(
             std::remove_if(queue.begin(), queue.end(), [&](const Msg &m) { return m.wnd.v == wnd.v; }),
             queue.end());
@@ -131,7 +167,8 @@ struct WindowModel {
     }
     // The window system's defaults that the engine relies on: close destroys, Alt+F4 and the
     // system menu's close send close, paint validates, minimise and restore go through
-    // `set_iconic(record, iconic)`, which also moves the back end's own window.
+    // `set_iconic(record, iconic)`, which also moves the back end's own window, and the keys and
+    // system commands of the menu bar drive the menu loop (menu_loop.h).
     template <class SetIconic>
     LResult default_proc(WindowService &service, Wnd wnd, std::uint32_t m, WParam wp, LParam lp,
                          SetIconic set_iconic) {
@@ -155,13 +192,24 @@ struct WindowModel {
                     case sc::restore:
                         set_iconic(*w, false);
                         return 0;
+                    case sc::keymenu:
+                    case sc::mousemenu:
+                        return loop.sys_command(service, wnd, wp & 0xFFF0, lp, queue);
                     default:
                         return 0;
                 }
             case msg::syskeydown:
-                // Alt+F4 closes (bit 29: Alt held).
-                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29)))
+                // Alt+F4 closes (bit 29: Alt held); other keys may open the menu.
+                if (static_cast<int>(wp) == vk::f4 && (lp & (1 << 29))) {
+                    loop.key_down();
                     service.send_message(wnd, msg::syscommand, sc::close, 0);
+                    return 0;
+                }
+                return loop.sys_key_down(service, wnd, wp, lp);
+            case msg::syskeyup:
+                return loop.sys_key_up(service, wnd, wp, lp);
+            case msg::keydown:
+                loop.key_down();
                 return 0;
             case msg::ncactivate:
                 return 1;
@@ -169,9 +217,15 @@ struct WindowModel {
                 return 0;
         }
     }
+    const char *class_icon(const std::string &class_name) {
+        auto c = class_resources.find(class_name);
+        return c != class_resources.end() && !c->second.icon.empty() ? c->second.icon.c_str() : nullptr;
+    }
     LResult dispatch(WindowService &service, const Msg &m) {
         if (m.msg == msg::quit) return 0;
-        return service.send_message(m.wnd, m.msg, m.wp, m.lp);
+        LResult r = service.send_message(m.wnd, m.msg, m.wp, m.lp);
+        loop.dispatched(service, m, queue);
+        return r;
     }
 
     Menu add_menu() { return menu_table().add(); }

@@ -57,6 +57,7 @@ void BM_GameUpdate(benchmark::State &state) {
     write_world();
     zr_mem_init(&g_heap);
     g_level_hooks.show_message = quiet_box;
+    g_level_hooks.request_quit = [] {};  // a host that goes on after a fatal error
     g_back_buffer = g_screen.data();
     g_view = {319, 199, 160, 100, 0, 200, 166, 15, nullptr};
     game_init(0);

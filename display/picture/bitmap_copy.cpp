@@ -414,13 +414,14 @@ bool is16(const ZR_BITMAP *b) {
     return b->bpp == 15 || b->bpp == 16;
 }
 
-// The 16-bit members convert a source of another depth to 16 bits once, for good, when the
-// destination holds 15 or 16-bit pixels. The destination is never converted: its pixel block may be
-// shared with other records (the virtual screen and the game's copy of it), which would be left
-// pointing at freed memory.
+// The 16-bit members convert a source of any other depth, 15 bits included, to 16 bits once, for
+// good, when the destination holds 15 or 16-bit pixels; 15-bit pixels are only already right under
+// a 5-5-5 display, where the conversion just relabels them. The destination is never converted: its
+// pixel block may be shared with other records (the virtual screen and the game's copy of it),
+// which would be left pointing at freed memory.
 bool prepare16(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, uint8_t options) {
     if (rejected(dst, dst_rect) || !is16(dst)) return false;
-    if (!is16(src) && zr_dsp_format_known()) zr_bit_convert(src, options);
+    if (src->bpp != 16 && zr_dsp_format_known()) zr_bit_convert(src, options);
     return is16(src);
 }
 

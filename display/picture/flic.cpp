@@ -237,7 +237,9 @@ int zr_flic_delta_flc(ZR_FLIC *flic, const uint8_t *data, size_t n) {
 
 int zr_flic_open_memory(ZR_FLIC *flic, const uint8_t *data, size_t size, const char *name, uint8_t mode) {
     if (!flic) return 0;
-    zr_flic_close(flic);
+    // Only the player's own mark says that the pointers are blocks to release; a record that was
+    // never opened may hold anything.
+    if (flic->open_mark == ZR_FLIC_OPEN) zr_flic_close(flic);
     std::memset(flic, 0, sizeof *flic);
     if (mode != 1 && mode != 2) return 0;
     if (!data || size < 128 || size - 128 > 0x7FFFFFFFu) return 0;
@@ -274,6 +276,7 @@ int zr_flic_open_memory(ZR_FLIC *flic, const uint8_t *data, size_t size, const c
     std::memcpy(flic->image, data + 128, flic->image_size);
     std::memcpy(flic->name, text, len + 1);
     flic->first_frame = flic->next_frame = flic->loop_frame = flic->image;
+    flic->open_mark = ZR_FLIC_OPEN;
     return 1;
 }
 
@@ -361,6 +364,7 @@ void zr_flic_close(ZR_FLIC *flic) {
     flic->palette = nullptr;
     flic->image = nullptr;
     flic->first_frame = flic->next_frame = flic->loop_frame = nullptr;
+    flic->open_mark = 0;
 }
 
 void zr_flic_rewind(ZR_FLIC *flic) {

@@ -25,9 +25,13 @@ struct ZR_FLIC {
     uint8_t *image;                                  // the file after its 128-byte header
     uint32_t image_size;
     char *name;
+    uint32_t open_mark;  // ZR_FLIC_OPEN while the player holds the record's blocks, else anything
 };
 
-// mode must be 1 or 2. A record that is still open is closed first, so it must start zeroed.
+constexpr uint32_t ZR_FLIC_OPEN = 0x464C4943u;
+
+// mode must be 1 or 2. The record may hold anything: one that the player marked open is closed
+// first, any other is only cleared.
 int zr_flic_open(ZR_FLIC *flic, const char *file, uint8_t mode);
 // The same over the bytes of a whole file in memory (they are copied).
 int zr_flic_open_memory(ZR_FLIC *flic, const uint8_t *data, size_t size, const char *name, uint8_t mode);

@@ -60,8 +60,10 @@ void load_and_read(const std::uint8_t *data, std::size_t size) {
             zr_io_fseek(e, -7, SEEK_END);
             std::uint8_t buf[32];
             zr_io_fread(buf, 3, 10, e);
-            zr_io_fseek(e, -1000, SEEK_CUR);
-            if (zr_io_ftell(e) != 0) std::abort();  // never before the entry's start
+            long at = zr_io_ftell(e);
+            if (zr_io_fseek(e, -1, SEEK_SET) == 0 || zr_io_ftell(e) != at)
+                std::abort();  // never before its start
+            if (zr_io_fseek(e, -1000, SEEK_CUR) == 0 && zr_io_ftell(e) < 0) std::abort();
             zr_io_fseek(e, 1000, SEEK_END);
             if (zr_io_ftell(e) > 1000 || zr_io_fgetc(e) != -1) std::abort();  // never past its end
             zr_io_fclose(e);

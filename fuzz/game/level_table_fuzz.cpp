@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         hl::reset();
         zr_mem_init(&g_heap);
         g_level_hooks.show_message = quiet_box;
+        g_level_hooks.request_quit = [] {};  // a host that goes on after a fatal error
         g_ready = true;
     }
     std::FILE *f = pl::fopen("LEVELS.TXT", "wb");

@@ -11,8 +11,10 @@
 #include <mutex>
 
 #include "platform/headless/hl.h"
+#include "platform/headless/hl_audio.h"
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
+#include "platform/pl_input.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/pl_window.h"
@@ -122,6 +124,7 @@ void reset() {
         s.priority_changes = 0;
     }
     clear_faults();
+    audio_reset();
     pl::clear_stop_hooks();
     pl::crt_reset_rand();
 
@@ -200,8 +203,12 @@ void install() {
 namespace pl {
 Backend *headless_backend() {
     static hl::HeadlessSystem system;
-    static Backend backend{&system, headless_window_service(), headless_video_service(),
-                           headless_timer_service()};
+    static Backend backend{.system = &system,
+                           .window = headless_window_service(),
+                           .video = headless_video_service(),
+                           .timer = headless_timer_service(),
+                           .input = headless_input_service(),
+                           .audio = headless_audio_service()};
     return &backend;
 }
 }  // namespace pl

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/menu_loop.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/pl_window.h"
@@ -48,6 +49,17 @@ struct WindowInfo {
 };
 WindowInfo window_info(pl::Wnd w);
 bool cursor_shown();
+
+// The menu loop. A click on bar item `bar` (-1: outside the menus) opens it (through
+// SC_MOUSEMENU when the loop is not running yet), then a click on `item` (>= 0) of the innermost
+// popup open; a key goes to the running menu.
+void menu_click(int bar, int item = -1);
+void menu_key(int vk);
+pl::MenuLoopState menu_state();
+
+// Dialogs shown by run_dialog, and the button each answers (queued; with none left id::ok).
+const std::vector<pl::DialogView> &dialogs();
+void script_dialog_answer(int button);
 
 // Splash paints.
 struct PictureFrame {

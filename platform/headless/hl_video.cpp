@@ -4,6 +4,7 @@
 
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
+#include "platform/headless/hl_input.h"
 #include "platform/headless/hl_services.h"
 #include "platform/video_memory.h"
 
@@ -86,6 +87,7 @@ namespace hl {
 void display_reset() {
     window_reset();
     timer_reset();
+    input_reset();
     service().reset_model();
     vs() = VideoState{};
 }

@@ -1,6 +1,7 @@
 // The headless window service: windows are records with a fixed metrics model, messages go
 // through one queue, and the window system's defaults are emulated where the engine relies on them.
 #include <algorithm>
+#include <deque>
 #include <set>
 
 #include "platform/headless/hl.h"
@@ -31,6 +32,8 @@ struct WinState : WindowModel<WndRec> {
     std::set<int> keys;
     bool cursor = true;
     std::vector<hl::PictureFrame> pictures;
+    std::vector<DialogView> dialogs;
+    std::deque<int> dialog_answers;
 };
 
 WinState &st() {
@@ -64,7 +67,7 @@ class HeadlessWindow final : public WindowService {
                       bool topmost) override {
         if (!class_name || !st().classes.count(class_name) || hl::should_fail("win.create_window"))
             return Wnd{};
-        std::uint32_t h = handle_add(st().wnds);
+        std::uint32_t h = st().add_window();
         WndRec *w = handle_find(st().wnds, h);
         if (!w) return Wnd{};
         w->class_name = class_name;
@@ -80,11 +83,9 @@ class HeadlessWindow final : public WindowService {
     void destroy_window(Wnd wnd) override {
         if (!handle_find(st().wnds, wnd.v)) return;
         send_message(wnd, msg::destroy, 0, 0);
-        if (WndRec *w = handle_find(st().wnds, wnd.v)) {
-            w->alive = false;
+        if (WndRec *w = handle_find(st().wnds, wnd.v))
             menu_table().destroy(w->menu);  // a window's menu goes with it
-        }
-        st().drop_messages(wnd);
+        st().forget_window(wnd);
     }
     bool is_window(Wnd wnd) override { return handle_find(st().wnds, wnd.v) != nullptr; }
     bool set_window_pos(Wnd wnd, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, bool move,
@@ -188,6 +189,14 @@ class HeadlessWindow final : public WindowService {
     Menu get_menu(Wnd wnd) override { return st().get_menu(wnd); }
     void draw_menu_bar(Wnd) override {}
 
+    int show_dialog(const DialogView &view) override {
+        st().dialogs.push_back(view);
+        if (st().dialog_answers.empty()) return id::ok;
+        int a = st().dialog_answers.front();
+        st().dialog_answers.pop_front();
+        return a;
+    }
+
     void paint_picture(Wnd wnd, const Picture8 &p) override {
         if (!handle_find(st().wnds, wnd.v) || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0)
             return;
@@ -239,9 +248,11 @@ void set_key_down(int k, bool down) {
         st().keys.erase(k);
 }
 std::vector<pl::Msg> queued() {
+    std::lock_guard<std::mutex> g(st().lock.m);
     return std::vector<pl::Msg>(st().queue.begin(), st().queue.end());
 }
 void clear_queue() {
+    std::lock_guard<std::mutex> g(st().lock.m);
     st().queue.clear();
 }
 bool quit_posted(int *code) {
@@ -278,6 +289,37 @@ WindowInfo window_info(pl::Wnd wnd) {
 }
 bool cursor_shown() {
     return st().cursor;
+}
+void menu_click(int bar, int item) {
+    pl::MenuLoop &loop = st().loop;
+    pl::WindowService &w = pl::win();
+    if (!loop.state().active) {
+        if (bar < 0) return;
+        for (std::size_t i = 0; i < st().wnds.size(); i++) {
+            WndRec &r = st().wnds[i];
+            if (r.alive && w.get_menu(pl::Wnd{pl::handle_of(i, r.gen)}).v) {
+                w.send_message(pl::Wnd{pl::handle_of(i, r.gen)}, pl::msg::syscommand, pl::sc::mousemenu, bar);
+                break;
+            }
+        }
+        if (!loop.state().active) return;
+    } else if (bar < 0 || loop.state().bar != bar || loop.state().items.empty()) {
+        loop.click_bar(w, bar);
+    }
+    int deepest = static_cast<int>(loop.state().items.size()) - 1;
+    if (item >= 0 && deepest >= 0) loop.click_item(w, deepest, item);
+}
+void menu_key(int vk) {
+    st().loop.key(pl::win(), vk);
+}
+const std::vector<pl::DialogView> &dialogs() {
+    return st().dialogs;
+}
+void script_dialog_answer(int button) {
+    st().dialog_answers.push_back(button);
+}
+pl::MenuLoopState menu_state() {
+    return st().loop.state();
 }
 const std::vector<PictureFrame> &pictures() {
     return st().pictures;

@@ -11,6 +11,7 @@ namespace {
 std::mutex g_init_lock;
 int g_video = 0;  // 0 not tried, 1 running, -1 failed
 int g_input = 0;
+int g_audio = 0;
 
 bool ensure(int &state, Uint32 subsystem) {
     std::lock_guard<std::mutex> lock(g_init_lock);
@@ -24,7 +25,11 @@ bool sdl_ensure_video() {
 }
 
 bool sdl_ensure_input() {
-    return ensure(g_input, SDL_INIT_JOYSTICK);
+    return ensure(g_input, SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+bool sdl_ensure_audio() {
+    return ensure(g_audio, SDL_INIT_AUDIO);
 }
 
 void sdl_quit() {
@@ -32,6 +37,7 @@ void sdl_quit() {
     SDL_Quit();
     g_video = 0;
     g_input = 0;
+    g_audio = 0;
 }
 
 }  // namespace pl

@@ -5,7 +5,8 @@
 namespace pl {
 
 bool sdl_ensure_video();  // SDL video started (once); false when no display can be opened
-bool sdl_ensure_input();  // SDL joystick input started (once)
+bool sdl_ensure_input();  // SDL joystick and game-controller input started (once)
+bool sdl_ensure_audio();  // SDL audio started (once); false when no driver can be started
 void sdl_quit();          // shuts SDL down if it was started
 
 }  // namespace pl

@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_input.h"
 
 namespace pl {
 
@@ -102,7 +103,12 @@ class SdlSystem final : public SystemService {
 
 void install_sdl() {
     static SdlSystem system;
-    static Backend backend{&system, sdl_window_service(), sdl_video_service(), thread_timer_service()};
+    static Backend backend{.system = &system,
+                           .window = sdl_window_service(),
+                           .video = sdl_video_service(),
+                           .timer = thread_timer_service(),
+                           .input = sdl_input_service(),
+                           .audio = sdl_audio_service()};
     install(&backend);
 }
 

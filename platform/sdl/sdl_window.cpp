@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/pl_resources.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_instance.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_text.h"
@@ -66,7 +68,7 @@ class SdlWindow final : public WindowService {
             SDL_DestroyWindow(sw);
             return Wnd{};
         }
-        std::uint32_t hnd = handle_add(model_.wnds);
+        std::uint32_t hnd = model_.add_window();
         WndRec *rec = handle_find(model_.wnds, hnd);
         if (!rec) {
             SDL_DestroyRenderer(r);
@@ -79,6 +81,8 @@ class SdlWindow final : public WindowService {
         rec->topmost = topmost;
         rec->window = sw;
         rec->renderer = r;
+        model_.give_class_menu(*rec);
+        set_icon(sw, model_.class_icon(rec->class_name));
         if (style & ws::visible) show_window(Wnd{hnd}, sw::show);
         SDL_DisableScreenSaver();
         return Wnd{hnd};
@@ -92,11 +96,11 @@ class SdlWindow final : public WindowService {
         if (w->picture) SDL_DestroyTexture(w->picture);
         if (w->renderer) SDL_DestroyRenderer(w->renderer);
         if (w->window) SDL_DestroyWindow(w->window);
-        w->alive = false;
         w->window = nullptr;
         w->renderer = nullptr;
         w->picture = nullptr;
-        model_.drop_messages(wnd);
+        menu_table().destroy(w->menu);  // a window's menu goes with it
+        model_.forget_window(wnd);
     }
     bool is_window(Wnd wnd) override { return handle_find(model_.wnds, wnd.v) != nullptr; }
 
@@ -234,6 +238,35 @@ class SdlWindow final : public WindowService {
     Menu get_menu(Wnd wnd) override { return model_.get_menu(wnd); }
     void draw_menu_bar(Wnd) override {}
 
+    // One message box: the caption, the controls' texts in layout order and an OK button (Enter:
+    // IDOK; Escape or closing: IDCANCEL). The dialog's position is not applied.
+    int show_dialog(const DialogView &view) override {
+        std::string text;
+        for (std::size_t i = 0; i < view.texts.size(); i++) {
+            if (i < view.ids.size() && (view.ids[i] == id::ok || view.ids[i] == id::cancel)) continue;
+            if (view.texts[i].empty()) continue;
+            if (!text.empty()) text += "\n";
+            text += cp1252_to_utf8(view.texts[i].c_str());
+        }
+        std::string caption = cp1252_to_utf8(view.caption.c_str());
+        SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, id::ok, "OK"};
+        SDL_MessageBoxData data{};
+        data.flags = SDL_MESSAGEBOX_INFORMATION;
+        WndRec *owner = handle_find(model_.wnds, view.owner.v);
+        data.window = owner ? owner->window : nullptr;
+        data.title = caption.c_str();
+        data.message = text.c_str();
+        data.numbuttons = 1;
+        data.buttons = &ok;
+        int pressed = -1;
+        swallow_focus_until_ = SDL_GetTicks() + 60000;
+        int r = SDL_ShowMessageBox(&data, &pressed);
+        swallow_focus_until_ = SDL_GetTicks() + 300;
+        if (r != 0) return id::ok;  // no display: nothing to press
+        // Without an Escape button, Escape and closing answer -1.
+        return pressed == id::ok ? id::ok : id::cancel;
+    }
+
     void paint_picture(Wnd wnd, const Picture8 &p) override {
         WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
@@ -269,6 +302,17 @@ class SdlWindow final : public WindowService {
     }
 
   private:
+    // The class's icon resource, its first colour transparent.
+    static void set_icon(SDL_Window *sw, const char *name) {
+        const res::IconDef *icon = res::find_icon(name);
+        if (!icon) return;
+        SDL_Surface *s = SDL_LoadBMP_RW(SDL_RWFromConstMem(icon->bmp, static_cast<int>(icon->size)), 1);
+        if (!s) return;
+        SDL_SetColorKey(s, SDL_TRUE, 0);
+        SDL_SetWindowIcon(sw, s);
+        SDL_FreeSurface(s);
+    }
+
     // The client area of an outer rectangle.
     Rect client_of(Rect outer, std::uint32_t st, bool) {
         if (st & ws::popup) return outer;
@@ -356,12 +400,16 @@ class SdlWindow final : public WindowService {
         switch (e.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 w->focused = true;
+                if (!SDL_TICKS_PASSED(SDL_GetTicks(), swallow_focus_until_)) break;  // the dialog's own
                 send_message(wnd, msg::ncactivate, 1, 0);
                 send_message(wnd, msg::activate, wa::active, 0);
                 send_message(wnd, msg::setfocus, 0, 0);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 w->focused = false;
+                sdl_input_focus_lost();
+                model_.loop.leave(*this);
+                if (!SDL_TICKS_PASSED(SDL_GetTicks(), swallow_focus_until_)) break;
                 sdl_video_focus_lost(wnd);
                 send_message(wnd, msg::ncactivate, 0, 0);
                 send_message(wnd, msg::activate, wa::inactive, 0);
@@ -421,13 +469,20 @@ class SdlWindow final : public WindowService {
     void key_event(const SDL_KeyboardEvent &e) {
         Wnd wnd;
         if (!by_id(e.windowID, &wnd)) return;
+        bool down = e.type == SDL_KEYDOWN;
+        sdl_input_key(e.keysym.scancode, down);
         int k = sdl_vk_of(e.keysym.sym);
         if (!k) return;
+        // While the menu is open its keys go to the menu, not the window.
+        if (model_.loop.state().active) {
+            if (down) model_.loop.key(*this, k);
+            return;
+        }
         bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k == vk::menu;
-        bool down = e.type == SDL_KEYDOWN;
         LParam lp = static_cast<LParam>(e.keysym.scancode & 0xFF) << 16;
         if (alt) lp |= 1 << 29;
         if (!down) lp |= static_cast<LParam>(3u << 30);
+        if (down && e.repeat) lp |= 1 << 30;
         std::uint32_t m = alt || k == vk::f10 ? (down ? msg::syskeydown : msg::syskeyup)
                                               : (down ? msg::keydown : msg::keyup);
         post_message(wnd, m, static_cast<WParam>(k), lp);
@@ -446,8 +501,20 @@ class SdlWindow final : public WindowService {
                 case SDL_KEYUP:
                     key_event(e.key);
                     break;
+                case SDL_MOUSEMOTION:
+                    sdl_input_mouse_motion(e.motion.xrel, e.motion.yrel);
+                    break;
+                case SDL_MOUSEWHEEL:
+                    sdl_input_mouse_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                      : e.wheel.y);
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    sdl_input_mouse_button(e.button.button, false);
+                    break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT) {
+                    sdl_input_mouse_button(e.button.button, true);
+                    // The acquired mouse belongs to the game: its clicks are not the window's.
+                    if (e.button.button == SDL_BUTTON_LEFT && !sdl_input_mouse_acquired()) {
                         Wnd wnd;
                         if (by_id(e.button.windowID, &wnd))
                             post_message(wnd, msg::lbuttondown, 1, make_lparam(e.button.x, e.button.y));
@@ -474,6 +541,7 @@ class SdlWindow final : public WindowService {
     bool frame_known_ = false;
     Wnd sizing_;
     Uint32 last_size_event_ = 0;
+    Uint32 swallow_focus_until_ = 0;  // focus changes the dialog box itself causes are not passed on
     InstanceLock instance_;
 };
 

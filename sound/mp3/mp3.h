@@ -5,17 +5,7 @@
 
 #include <cstdint>
 
-#ifndef ZR_SOUND_FORMAT_DEFINED
-#define ZR_SOUND_FORMAT_DEFINED
-// The output format the sound module chose at start-up: unsigned 8-bit or signed 16-bit samples,
-// channels interleaved.
-struct ZR_SOUND_FORMAT {
-    uint8_t bits;          // 8 or 16
-    uint8_t channels;      // 1 or 2
-    uint32_t lowest_rate;  // lowest rate the primary buffer accepted
-    uint32_t rate;         // the output rate
-};
-#endif
+#include "sound/module/zr_snd.h"  // ZR_SOUND_FORMAT, the output format
 
 // Frame header fields in stream order, as read after the 12 sync bits.
 struct MP3_FRAME_HEADER {
@@ -182,10 +172,3 @@ void mp3_stereo_line(int granule, int line, int long_bound, bool ms, float *left
                      MP3_STREAM *stream);
 void mp3_stereo_line_reordered(int granule, int position, const int short_bound[3], bool ms, float *left,
                                float *right, MP3_STREAM *stream);
-
-// The engine's Park-Miller minimal standard generator (the play list's shuffle): one 31-bit seed
-// for the program, initially 1.
-uint32_t rand_next();             // next value, 1..2^31-2
-uint32_t rand_below(uint32_t n);  // 0..n-1; 0 for n = 0 (the seed then stays)
-void rand_seed(uint32_t seed);    // reduced to 1..2^31-2, the range the generator cycles through
-uint32_t rand_get_seed();

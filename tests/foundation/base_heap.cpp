@@ -32,17 +32,27 @@ struct Layout {
 class Heap : public BaseModules {};
 
 TEST_F(Heap, SizesAreRoundedAndTheRemainderFollowsTheData) {
-    for (int size : {0, 1, 4, 5, 8, 9, 12, 13, 100, 1001}) {
+    // A zero-byte block is only its header; every other size rounds up to the next multiple of 8.
+    const std::pair<int, std::uint32_t> cases[] = {{0, 0},  {1, 8},   {4, 8},   {5, 8},     {8, 8},
+                                                   {9, 16}, {12, 16}, {13, 16}, {100, 104}, {1001, 1008}};
+    for (const auto &[size, data] : cases) {
+        SCOPED_TRACE(size);
         ZR_MEM_BUFFER *heap = nullptr;
         ASSERT_EQ(zr_mem_add_buffer(&heap, 4096), 1);
+        const std::int32_t used = zr_mem_get_stats()->used_heap;
         void *p = zr_mem_alloc_block(heap, size);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % ZR_MEM_ALIGN, 0u) << size;
-        EXPECT_EQ(header_of(p)->size, rounded(size)) << size;
-        auto *rest = reinterpret_cast<ZR_MEM_BLOCK *>(static_cast<char *>(p) + rounded(size));
-        EXPECT_EQ(rest->magic, ZR_MEM_FREE_MAGIC) << size;
-        EXPECT_EQ(heap->free_list, rest) << size;
-        EXPECT_EQ(rest->size, 4096 - 2 * ZR_MEM_BLOCK_HEADER - rounded(size)) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % ZR_MEM_ALIGN, 0u);
+        EXPECT_EQ(header_of(p)->size, data);
+        EXPECT_EQ(zr_mem_get_stats()->used_heap - used, std::int32_t(data + ZR_MEM_BLOCK_HEADER));
+        auto *rest = reinterpret_cast<ZR_MEM_BLOCK *>(static_cast<char *>(p) + data);
+        EXPECT_EQ(rest->magic, ZR_MEM_FREE_MAGIC);
+        EXPECT_EQ(heap->free_list, rest);
+        EXPECT_EQ(rest->size, 4096 - 2 * ZR_MEM_BLOCK_HEADER - data);
+        // The block goes back whole, merging with the remainder.
+        zr_mem_free_block(heap, p);
+        EXPECT_EQ(heap->free_list->size, 4096u - ZR_MEM_BLOCK_HEADER);
+        EXPECT_EQ(zr_mem_get_stats()->used_heap, used);
         zr_mem_free_buffers(&heap);
     }
 }

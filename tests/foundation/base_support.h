@@ -20,7 +20,6 @@ inline ZR_MEM_BLOCK *header_of(void *p) {
 }
 
 inline std::uint32_t rounded(int size) {
-    if (size < ZR_MEM_ALIGN) size = ZR_MEM_ALIGN;
     return (static_cast<std::uint32_t>(size) + ZR_MEM_ALIGN - 1) & ~std::uint32_t(ZR_MEM_ALIGN - 1);
 }
 

@@ -145,6 +145,14 @@ TEST_F(FilesTest, WriterRewritesTheFileAndLeavesNoBackup) {
     char buf[32];
     zr_io_ini_get_string("Sound", "Ratio", buf, sizeof buf, "w.ini");
     EXPECT_STREQ(buf, "0.500000");
+
+    // A file that happens to carry the temporary file's name is left alone.
+    write_file("w.ini.tmp", "someone else's");
+    EXPECT_EQ(zr_io_ini_set_int("Sound", "MusicVolume", 5, "w.ini"), 1);
+    EXPECT_EQ(read_file("w.ini.tmp"), "someone else's");
+    EXPECT_FALSE(pl::file_exists("w.ini.1.tmp"));
+    zr_io_ini_get_string("Sound", "MusicVolume", buf, sizeof buf, "w.ini");
+    EXPECT_STREQ(buf, "5");
 }
 
 TEST_F(FilesTest, FailedRewriteKeepsTheOldFile) {
@@ -156,6 +164,11 @@ TEST_F(FilesTest, FailedRewriteKeepsTheOldFile) {
     EXPECT_EQ(zr_io_ini_set_string("Sound", "MusicVolume", "80", "w.ini"), 0);
     EXPECT_EQ(read_file("w.ini"), old);
     EXPECT_FALSE(pl::file_exists("w.ini.bak"));
+    EXPECT_FALSE(pl::file_exists("w.ini.tmp"));
+    // An old file that cannot be read stays: it is not replaced by one holding only the new line.
+    hl::fail("file.open:w.ini", 2, 1);  // the first open only asks whether the file is packed
+    EXPECT_EQ(zr_io_ini_set_string("Sound", "MusicVolume", "80", "w.ini"), 0);
+    EXPECT_EQ(read_file("w.ini"), old);
     EXPECT_FALSE(pl::file_exists("w.ini.tmp"));
     // A backup left by an earlier run is replaced and then removed.
     write_file("w.ini", old);

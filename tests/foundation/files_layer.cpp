@@ -123,18 +123,23 @@ TEST_F(FilesTest, PackedEntryReadsAndSeeksStayInsideTheEntry) {
     zr_io_fseek(f, 90, SEEK_SET);
     EXPECT_EQ(zr_io_fread(buf, 4, 5, f), 2u);  // whole items only
 
+    // A seek past the end stops at the end; one before the start fails, as on disk, and leaves the
+    // position where it was. Each seek is followed by one read.
     struct Seek {
         long offset;
         int whence;
+        bool done;
         long pos;
     };
     const Seek seeks[] = {
-        {10, SEEK_SET, 10}, {-500, SEEK_CUR, 0}, {5, SEEK_CUR, 6},    {1000, SEEK_SET, 100},
-        {-1, SEEK_SET, 0},  {-3, SEEK_END, 97},  {50, SEEK_END, 100}, {-200, SEEK_END, 0},
+        {10, SEEK_SET, true, 10},    {-500, SEEK_CUR, false, 11},  {5, SEEK_CUR, true, 17},
+        {1000, SEEK_SET, true, 100}, {-1, SEEK_SET, false, 100},   {-3, SEEK_END, true, 97},
+        {50, SEEK_END, true, 100},   {-200, SEEK_END, false, 100}, {-100, SEEK_END, true, 0},
+        {-1, SEEK_CUR, true, 0},     {-2, SEEK_CUR, false, 1},     {0, 99, false, 2},
     };
     for (const Seek &s : seeks) {
-        SCOPED_TRACE(s.offset);
-        zr_io_fseek(f, s.offset, s.whence);
+        SCOPED_TRACE(testing::Message() << s.offset << " from " << s.whence);
+        EXPECT_EQ(zr_io_fseek(f, s.offset, s.whence) == 0, s.done);
         EXPECT_EQ(zr_io_ftell(f), s.pos);
         int c = zr_io_fgetc(f);
         EXPECT_EQ(c, s.pos < 100 ? static_cast<int>(s.pos) : -1);  // never a neighbour's byte
@@ -259,8 +264,6 @@ TEST_F(FilesTest, DamagedResourceFilesAreRefusedAndTheDiskServes) {
     two.count = 2;  // the table ends inside the second record
     std::vector<std::uint8_t> offset_past = good;
     offset_past[offset_past.size() - 9] = 0xFF;  // table offset beyond the trailer
-    std::vector<std::uint8_t> data_past = good;
-    data_past[6 + 7 + 4 + 3] = 0x01;  // the entry's size reaches into the table
 
     const std::vector<std::vector<std::uint8_t>> files = {
         {},
@@ -270,7 +273,6 @@ TEST_F(FilesTest, DamagedResourceFilesAreRefusedAndTheDiskServes) {
         writers::resource_write(one, huge_count),
         writers::resource_write(one, two),
         offset_past,
-        data_past,
     };
     write_file("x.txt", "disk");
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -292,6 +294,52 @@ TEST_F(FilesTest, DamagedResourceFilesAreRefusedAndTheDiskServes) {
     EXPECT_EQ(start(true, 0), 0);
     ASSERT_EQ(hl::boxes().size(), 1u);
     EXPECT_NE(hl::boxes()[0].text.find("Could not open file\n\nRESOURCE.DAT"), std::string::npos);
+}
+
+TEST_F(FilesTest, AnEntryReachingIntoTheTableIsDroppedAndTheOthersStay) {
+    write_file("A.TXT", "disk a");
+    write_file("C.TXT", "disk c");
+    for (int report : {0, 1}) {
+        SCOPED_TRACE(report);
+        hl::clear_boxes();
+        std::vector<writers::ResourceEntry> entries = {
+            {"A.TXT", "", bytes_of("good"), 0x21},
+            {"B.TXT", "", bytes_of("bad"), 0x42},
+            {"C.TXT", "", bytes_of("cc"), 0x63},
+            {"C.TXT", "", bytes_of("second c"), 0x07},
+        };
+        entries[1].stated_size = 20;  // runs from the data into the table
+        entries[2].stated_size = 0x7FFFFFF0;
+        ASSERT_EQ(start_with(entries, report), 1);
+        // Reported once, at load, and only when reports are on.
+        EXPECT_EQ(boxes_with("Could not open file in the resource\n\nB.TXT"), report);
+        EXPECT_EQ(boxes_with("Could not open file in the resource\n\nC.TXT"), report);
+        EXPECT_EQ(hl::boxes().size(), report ? 2u : 0u);
+
+        struct Case {
+            const char *name;
+            const char *content;  // NULL: no file
+            bool packed;
+        };
+        const Case cases[] = {
+            {"A.TXT", "good", true},
+            {"B.TXT", nullptr, false},
+            {"C.TXT", "second c", true},  // the next entry of the same name serves
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ZR_IO_FILE *f = zr_io_fopen(c.name, "rb");
+            if (!c.content) {
+                EXPECT_EQ(f, nullptr);
+                continue;
+            }
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->entry > 0, c.packed);
+            EXPECT_EQ(read_all(f), c.content);
+            zr_io_fclose(f);
+        }
+        zr_io_deinit();
+    }
 }
 
 TEST_F(FilesTest, ShutdownClosesFilesLeftOpen) {

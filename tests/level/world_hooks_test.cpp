@@ -1,5 +1,6 @@
-// The host hooks: the fatal-message text, its length limit, the checked heap calls, and the default
-// wiring to the message sink and the platform's process exit.
+// The host hooks: the fatal-message text, its length limit, the checked heap calls, the default
+// wiring to the message sink and the platform's process exit, and the quit request of a host with
+// the display.
 #include "platform/headless/hl.h"
 #include "platform/pl.h"
 #include "tests/level/world_support.h"
@@ -7,6 +8,8 @@
 namespace {
 
 using lt::WorldTest;
+
+int g_cleanups = 0;
 
 TEST_F(WorldTest, FatalErrorFormatsBehindThePrefixAndRequestsTheEnd) {
     fatal_error("Wrong sprite number : %i", 300);
@@ -36,9 +39,6 @@ TEST_F(WorldTest, CheckedHeapCallsReportTheirFailures) {
 
 TEST_F(WorldTest, DefaultHooksUseTheSinkAndThePlatformExit) {
     level_hooks_reset();
-    fatal_error("Sorry, Not enough memory for tiles");
-    ASSERT_FALSE(hl::boxes().empty());
-    EXPECT_EQ(hl::boxes().back().text, "Error: Sorry, Not enough memory for tiles");
     try {
         level_end_process(1);
         ADD_FAILURE() << "level_end_process returned";
@@ -46,7 +46,28 @@ TEST_F(WorldTest, DefaultHooksUseTheSinkAndThePlatformExit) {
         EXPECT_EQ(e.code, 1);
     }
     play_sound_hook(3);  // no game yet: nothing happens
-    request_quit();
+    // Without a display to close, a fatal error shows its box and then ends the process, and so
+    // does a quit request.
+    g_cleanups = 0;
+    for (bool fatal : {true, false}) {
+        SCOPED_TRACE(fatal);
+        hl::clear_boxes();
+        level_set_abort_cleanup([] { ++g_cleanups; });
+        try {
+            if (fatal)
+                fatal_error("Sorry, Not enough memory for tiles");
+            else
+                request_quit();
+            ADD_FAILURE() << "the process went on";
+        } catch (const pl::ProcessExit &e) {
+            EXPECT_EQ(e.code, 0);
+        }
+        ASSERT_EQ(hl::boxes().size(), fatal ? 1u : 0u);
+        if (fatal) {
+            EXPECT_EQ(hl::boxes().back().text, "Error: Sorry, Not enough memory for tiles");
+        }
+    }
+    EXPECT_EQ(g_cleanups, 2);  // what a load in progress holds is released first
 }
 
 }  // namespace

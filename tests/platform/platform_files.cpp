@@ -66,6 +66,21 @@ TEST(PlatformFiles, OpensAndCreatesThroughResolvedNames) {
     EXPECT_TRUE(std::filesystem::exists("Data/Scores.DAT"));
     EXPECT_FALSE(std::filesystem::exists("data"));
 
+    // An exclusive creation takes a free name only: an existing file, or a link, stays as it was.
+    errno = 0;
+    EXPECT_EQ(pl::fopen("data\\Scores.DAT", "wx"), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(zt::read_file("Data/Scores.DAT"), "x");
+    std::filesystem::create_symlink("Gone.dat", "Data/link.dat");
+    EXPECT_EQ(pl::fopen("data\\link.dat", "wbx"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists("Data/Gone.dat"));
+    f = pl::fopen("data\\Fresh.txt", "wx");
+    ASSERT_NE(f, nullptr);
+    std::fputs("a\n", f);
+    std::fclose(f);
+    EXPECT_EQ(zt::read_file("Data/Fresh.txt"), "a\r\n");  // still text mode
+    EXPECT_EQ(pl::fopen("data\\texts.txt", "rx"), nullptr);
+
     // Folders and missing files do not open; a bad mode is refused.
     errno = 0;
     EXPECT_EQ(pl::fopen("data", "rb"), nullptr);

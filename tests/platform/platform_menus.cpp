@@ -287,6 +287,67 @@ TEST_F(Menus, AWindowGetsItsClassMenu) {
     EXPECT_EQ(pl::win().item_count(m), -1);  // the window's menu goes with it
 }
 
+std::vector<std::string> g_dialog_log;
+
+pl::LResult owner_proc(pl::Wnd, std::uint32_t m, pl::WParam wp, pl::LParam) {
+    const char *name = m == pl::msg::ncactivate  ? "ncactivate"
+                       : m == pl::msg::activate  ? "activate"
+                       : m == pl::msg::killfocus ? "killfocus"
+                       : m == pl::msg::setfocus  ? "setfocus"
+                                                 : nullptr;
+    if (name) g_dialog_log.push_back(std::string(name) + " " + std::to_string(wp));
+    return 0;
+}
+
+pl::LResult about_proc(pl::Wnd d, std::uint32_t m, pl::WParam wp, pl::LParam) {
+    if (m == pl::msg::initdialog) {
+        g_dialog_log.push_back("init");
+        EXPECT_TRUE(pl::win().set_item_text(d, 101, "Zrvanto"));
+        EXPECT_TRUE(pl::win().set_item_text(d, 107, "Memory: 12"));
+        EXPECT_FALSE(pl::win().set_item_text(d, 999, "x"));
+        EXPECT_TRUE(pl::win().set_dialog_caption(d, "About Zrvanto"));
+        pl::Rect r = pl::win().dialog_rect(d);
+        EXPECT_EQ(pl::width(r), 260);
+        EXPECT_TRUE(pl::win().move_dialog(d, 100, 50));
+        return 1;
+    }
+    if (m == pl::msg::command) {
+        g_dialog_log.push_back("command " + std::to_string(wp));
+        if (wp == static_cast<pl::WParam>(pl::id::ok)) pl::win().end_dialog(d, 1);
+        return 1;
+    }
+    return 0;
+}
+
+TEST_F(Menus, DialogsRunModallyAroundTheOwner) {
+    pl::ClassDesc c;
+    c.name = "OWNER";
+    c.proc = owner_proc;
+    ASSERT_TRUE(pl::win().register_class(c));
+    pl::Wnd owner =
+        pl::win().create_window("OWNER", "", pl::ws::overlappedwindow, pl::Rect{0, 0, 300, 200}, false);
+    g_dialog_log.clear();
+    EXPECT_EQ(pl::win().run_dialog("AboutBox", owner, about_proc), 1);
+    EXPECT_EQ(g_dialog_log,
+              (std::vector<std::string>{"ncactivate 0", "activate 0", "killfocus 0", "init", "command 1",
+                                        "ncactivate 1", "activate 1", "setfocus 0"}));
+    ASSERT_EQ(hl::dialogs().size(), 1u);
+    const pl::DialogView &v = hl::dialogs()[0];
+    EXPECT_EQ(v.caption, "About Zrvanto");
+    EXPECT_EQ(v.texts, (std::vector<std::string>{"Zrvanto", "", "", "", "", "", "Memory: 12", "OK"}));
+    EXPECT_EQ(v.rect.left, 100);
+    EXPECT_EQ(v.rect.top, 50);
+    EXPECT_EQ(pl::width(v.rect), 260);
+
+    // Cancelled: the procedure does not end it, the button's id is the result.
+    hl::script_dialog_answer(pl::id::cancel);
+    EXPECT_EQ(pl::win().run_dialog("AboutBox", owner, about_proc), pl::id::cancel);
+    EXPECT_EQ(pl::win().run_dialog("NoSuchBox", owner, about_proc), -1);
+    // A handle of a dialog that has ended does nothing.
+    EXPECT_FALSE(pl::win().end_dialog(pl::Wnd{1}, 3));
+    EXPECT_FALSE(pl::win().set_dialog_caption(pl::Wnd{1}, "x"));
+}
+
 // The resource compiler stops at the first line it cannot read and names it.
 TEST_F(Menus, TheCompilerNamesTheFileAndLineOfABadSource) {
     struct Case {

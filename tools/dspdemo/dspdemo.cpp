@@ -17,6 +17,7 @@
 #include "display/picture/zr_dsp_state.h"
 #include "display/zr_dsp.h"
 #include "foundation/zr_io.h"
+#include "level/level.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
 
@@ -139,6 +140,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "zr_dspdemo: the display could not start (or another instance runs)\n");
         return 1;
     }
+    // As in the game: a fatal error of the level engine, or its quit request, closes the window.
+    g_level_hooks.request_quit = zr_dsp_quit;
     if (!zr_dsp_open(&g_params)) {
         std::fprintf(stderr, "zr_dspdemo: no video mode could be applied\n");
         zr_dsp_shutdown();
@@ -195,7 +198,7 @@ int main(int argc, char **argv) {
             pl::win().post_message(g_zr_dsp_window, pl::msg::syskeyup, pl::vk::return_, 0);
         if (frames >= 0 && shown >= frames) {
             if (shot) zr_dsp_snapshot();
-            pl::win().post_message(g_zr_dsp_window, pl::msg::close, 0, 0);
+            request_quit();
             frames = -1;
         }
     }

@@ -24,7 +24,7 @@ std::vector<uint8_t> resource_write(const std::vector<ResourceEntry> &entries,
         toc.insert(toc.end(), e.alt_name.begin(), e.alt_name.end());
         toc.push_back(0);
         put_u32(toc, static_cast<uint32_t>(offset));
-        put_u32(toc, static_cast<uint32_t>(e.bytes.size()));
+        put_u32(toc, e.stated_size.value_or(static_cast<uint32_t>(e.bytes.size())));
         put_u32(toc, e.reserved);
         toc.push_back(e.key);
         offset += e.bytes.size();

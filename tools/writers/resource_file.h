@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct ResourceEntry {
     std::vector<uint8_t> bytes;
     uint8_t key = 0;
     uint32_t reserved = 0;
+    // When set, written as the entry's size instead of the size of `bytes` (a damaged entry).
+    std::optional<uint32_t> stated_size = std::nullopt;
 };
 
 struct ResourceOptions {

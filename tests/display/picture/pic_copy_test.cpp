@@ -3,6 +3,7 @@
 #include <random>
 
 #include "tests/display/picture/pic_support.h"
+#include "tools/writers/tga.h"
 
 namespace {
 
@@ -326,6 +327,47 @@ TEST_F(CopyCases, SixteenBitMemberConvertsTheSourceOnceAndNeverTheDestination) {
     zr_bit_copy_soft_16(&wide, &c, &off, nullptr, 0);
     EXPECT_EQ(c.bpp, 8);
     for (ZR_BITMAP *x : {&a, &b, &wide, &shared, &c}) zr_bit_free(x);
+}
+
+TEST_F(CopyCases, FifteenBitPicturesAreConvertedForASixteenBitDestination) {
+    // A 15-bit TGA: a dark colour, white, magenta (the 15-bit transparent colour) and black.
+    writers::TgaImage tga;
+    tga.width = 4, tga.height = 1, tga.depth = 16;
+    for (uint16_t v : {0x2968, 0x7FFF, 0x7C1F, 0x0000}) {
+        tga.pixels.push_back(static_cast<uint8_t>(v));
+        tga.pixels.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    pic::write_bytes("r16.tga", writers::tga_write(tga));
+    struct Case {
+        const char *name;
+        bool six_bit_green;
+        bool transparent;
+        std::vector<uint16_t> want;
+    };
+    const Case cases[] = {
+        {"5-6-5", true, false, {0x52C8, 0xFFDF, 0xF81F, 0x0000}},
+        {"5-6-5 transparent", true, true, {0x52C8, 0xFFDF, 0x1234, 0x0000}},  // magenta is the key
+        {"5-5-5", false, false, {0x2968, 0x7FFF, 0x7C1F, 0x0000}},
+        {"5-5-5 transparent", false, true, {0x2968, 0x7FFF, 0x1234, 0x0000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.six_bit_green ? pic::set_565() : pic::set_555();
+        ZR_BITMAP src;
+        std::memset(&src, 0, sizeof src);
+        ASSERT_EQ(zr_bit_load(&src, "r16.tga", 0), 1);
+        ASSERT_EQ(src.bpp, 15);
+        ZR_BITMAP dst = pic::make(4, 1, 16, Bytes{0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12});
+        (c.transparent ? zr_bit_copy_transp_soft_16 : zr_bit_copy_soft_16)(&dst, &src, nullptr, nullptr, 0);
+        EXPECT_EQ(src.bpp, 16);
+        std::vector<uint16_t> got;
+        for (int i = 0; i < 4; ++i)
+            got.push_back(static_cast<uint16_t>(dst.pixels[2 * i] | dst.pixels[2 * i + 1] << 8));
+        EXPECT_EQ(got, c.want);
+        zr_bit_free(&src);
+        zr_bit_free(&dst);
+    }
+    EXPECT_EQ(boxes(), 0u);
 }
 
 TEST_F(CopyCases, MembersHandOtherDepthsOnOrDrawNothing) {

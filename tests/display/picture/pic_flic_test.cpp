@@ -181,6 +181,24 @@ TEST_F(Flic, OpenChecksModeHeaderAndSizeAndReopensCleanly) {
     ASSERT_EQ(zr_flic_open(&flic, "anim.flc", 1), 1);  // the first opening is released
     EXPECT_STREQ(flic.name, "anim.flc");
     EXPECT_EQ(zr_flic_open(&flic, "missing.flc", 1), 0);
+    EXPECT_EQ(flic.pixels, nullptr);
+
+    // A record that was never opened may hold anything: it is cleared, not closed, and a closed
+    // record opens again without releasing anything twice.
+    for (std::uint8_t fill : {0x00, 0x5A, 0xFF}) {
+        SCOPED_TRACE(int(fill));
+        ZR_FLIC junk;
+        std::memset(&junk, fill, sizeof junk);
+        ASSERT_EQ(zr_flic_open(&junk, "anim.flc", 2), 1);
+        EXPECT_EQ(junk.frame, 0);
+        EXPECT_EQ(zr_flic_next_frame(&junk, 1), 1);
+        zr_flic_close(&junk);
+        ASSERT_EQ(zr_flic_open(&junk, "anim.flc", 2), 1);
+        zr_flic_close(&junk);
+        std::memset(&junk, fill, sizeof junk);
+        EXPECT_EQ(zr_flic_open(&junk, "missing.flc", 2), 0);
+        EXPECT_EQ(junk.pixels, nullptr);
+    }
 }
 
 TEST_F(Flic, DrawCentresAtTheTargetSizeAndStretchesOtherwise) {

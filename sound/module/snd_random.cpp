@@ -1,5 +1,5 @@
 // Park-Miller minimal standard generator: seed x 16807 mod (2^31 - 1), in 32-bit arithmetic.
-#include "sound/mp3/mp3.h"
+#include "sound/module/zr_snd.h"
 
 namespace {
 

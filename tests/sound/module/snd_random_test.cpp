@@ -2,7 +2,7 @@
 // seeds that would otherwise stop it.
 #include <gtest/gtest.h>
 
-#include "sound/mp3/mp3.h"
+#include "sound/module/zr_snd.h"
 
 namespace {
 

@@ -1,0 +1,11 @@
+#include "platform/pl_input.h"
+
+namespace pl {
+
+InputService &inp() {
+    Backend *b = backend();
+    if (!b->input) missing_service("input");
+    return *b->input;
+}
+
+}  // namespace pl
