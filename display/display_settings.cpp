@@ -7,6 +7,7 @@
 #include "foundation/zr_io.h"
 #include "foundation/zr_mem.h"
 #include "foundation/zr_sink.h"
+#include "platform/pl_gl.h"
 
 namespace {
 
@@ -50,7 +51,10 @@ void zr_dsp_load_settings() {
     if (read("Fullscreen", buf, sizeof buf)) {
         char *end = nullptr;
         long v = std::strtol(buf, &end, 10);
-        if (end != buf) fullscreen = v != 0;
+        if (end != buf) {
+            fullscreen = v != 0;
+            g_dsp.fullscreen_read = 1;
+        }
     }
     if (!read("WindowPosition", buf, sizeof buf)) std::snprintf(buf, sizeof buf, "%s", def);
     if (!g_dsp.fullscreen && std::sscanf(buf, "%ld,%ld,%ld,%ld", &a, &b, &c, &d) == 4) {
@@ -79,12 +83,18 @@ void zr_dsp_save_settings() {
         std::snprintf(buf, sizeof buf, "%dx%dx%d", m->width, m->height, m->bpp);
         write("Resolution", buf);
     }
-    std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", g_dsp.window_rect.left, g_dsp.window_rect.top,
-                  pl::width(g_dsp.client_rect), pl::height(g_dsp.client_rect));
+    // In fullscreen the window covers the mode: the window kept for its return is saved.
+    pl::Rect w = dsp_window_place();
+    std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", w.left, w.top, pl::width(w), pl::height(w));
     write("WindowPosition", buf);
     const pl::Rect &p = g_dsp.picture;
     std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", p.left, p.top, pl::width(p), pl::height(p));
     write("FullPosition", buf);
+    if (g_zr_dsp_state.opengl) {
+        const char *renderer = pl::opengl().get_string(pl::gl::renderer);
+        const char *ini = zr_io_ini_path();
+        if (renderer && ini) zr_io_ini_set_string("System", "Renderer", renderer, ini);
+    }
 }
 
 void zr_dsp_close() {

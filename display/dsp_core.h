@@ -48,6 +48,19 @@ struct ZR_DSP_CORE {
     int32_t pending_w = 0, pending_h = 0;
     // A close asked for before the window existed.
     int32_t close_pending = 0;
+
+    // The window's place and client size while the display is fullscreen: left, top, client width
+    // and height as (left, top, right, bottom) of the client's size at that place. Restored when
+    // the window comes back and saved as its settings.
+    pl::Rect kept_window;
+    int32_t kept_valid = 0;
+    // The geometry that the last mode apply gave the window is the fullscreen one.
+    int32_t applied_fullscreen = 0;
+    // The settings asked for fullscreen (not the application's default).
+    int32_t fullscreen_read = 0;
+
+    // The 3-D card that the OpenGL renderer identified (published with the mode information).
+    int32_t card = 0, card_value1 = 0, card_value2 = 0;
 };
 
 extern ZR_DSP_CORE g_dsp;
@@ -66,5 +79,18 @@ void dsp_splash_forget();  // drops the splash's picture and state
 // The client area's place on the screen, read again: the window system may move it without the
 // display hearing (a frame added around the window once it is shown).
 void dsp_refresh_client_screen();
+// The window's place and client size as kept for fullscreen (from the window now when none is kept).
+pl::Rect dsp_window_place();
+void dsp_keep_window();  // keeps the window's place and client size before it goes fullscreen
+// The OpenGL renderer (opengl.cpp): asked for or active; running on hardware; the depth of the
+// 256-colour choice (16 under OpenGL, else the virtual depth); glFinish when a context runs; the
+// mode apply's display-settings change and empty slots (1/0).
+bool dsp_gl();
+bool dsp_gl_hardware();
+int16_t dsp_colors_depth();
+void dsp_gl_finish();
+int dsp_gl_apply_mode(const ZR_VIDEO_MODE &mode);
+// Fullscreen without the window's caption and menu (the menu kept aside).
+void dsp_detach_menu_and_caption();
 // Frees and forgets every piece of display state (tests start each case from nothing).
 void zr_dsp_reset_state();

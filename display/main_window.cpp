@@ -33,6 +33,51 @@ void dsp_loading_settings(bool on) {
     g_loading_settings = on;
 }
 
+pl::Rect dsp_window_place() {
+    if (g_dsp.applied_fullscreen && g_dsp.kept_valid) return g_dsp.kept_window;
+    const pl::Rect &w = g_dsp.window_rect;
+    return pl::Rect{w.left, w.top, w.left + pl::width(g_dsp.client_rect),
+                    w.top + pl::height(g_dsp.client_rect)};
+}
+
+namespace {
+
+// A fullscreen start shows the mode and picture that a fullscreen close saved. The mark written at
+// every start makes a run that ended otherwise come back fullscreen with the mode of the last
+// orderly close; when that close was in a window its mode is the desktop's, which fullscreen
+// never chose for itself, and the picture is the window's: such a start, or one whose saved mode
+// is gone, opens the design size in a window instead.
+bool fullscreen_as_saved() {
+    const ZR_VIDEO_MODE *m = zr_dsp_mode(g_dsp.full);
+    const ZR_VIDEO_MODE *d = zr_dsp_mode(g_dsp.desktop);
+    if (!m || m->width != g_dsp.settings_width || m->height != g_dsp.settings_height ||
+        m->bpp != g_dsp.settings_bpp)
+        return false;
+    return !(d && d->width == m->width && d->height == m->height && d->bpp == m->bpp);
+}
+
+void start_in_window_instead() {
+    ZR_DSP_APP *app = g_dsp.app;
+    g_dsp.fullscreen = 0;
+    pl::Rect r;
+    zr_dsp_set_window_rect(g_dsp.window_rect.left, g_dsp.window_rect.top, app->design_width,
+                           app->design_height, &r);
+    pl::win().set_window_pos(g_zr_dsp_window, r.left, r.top, pl::width(r), pl::height(r), true, true);
+    g_dsp.window_rect = pl::win().window_rect(g_zr_dsp_window);
+    g_dsp.client_rect = pl::win().client_rect(g_zr_dsp_window);
+}
+
+}  // namespace
+
+void dsp_keep_window() {
+    pl::Wnd w = g_zr_dsp_window;
+    if (!w.v) return;
+    pl::Rect o = pl::win().window_rect(w), c = pl::win().client_rect(w);
+    if (pl::width(c) <= 0 || pl::height(c) <= 0) return;
+    g_dsp.kept_window = pl::Rect{o.left, o.top, o.left + pl::width(c), o.top + pl::height(c)};
+    g_dsp.kept_valid = 1;
+}
+
 const ZR_VIDEO_MODE *dsp_current_mode() {
     return zr_dsp_mode(g_dsp.current);
 }
@@ -53,6 +98,7 @@ int zr_dsp_init(ZR_DSP_APP *app) {
     zr_dsp_mark_fullscreen();
     if (!zr_dsp_create_window(app)) return 0;
     if (!zr_dsp_check_modes() && !zr_dsp_check_modes()) return 0;
+    if (g_dsp.fullscreen && g_dsp.fullscreen_read && !fullscreen_as_saved()) start_in_window_instead();
     if (!g_dsp.rects && !zr_list_create(&g_dsp.rects)) return 0;
     if (!g_dsp.points && !zr_list_create(&g_dsp.points)) return 0;
     dsp_register_sink_hooks();
@@ -142,6 +188,7 @@ void zr_dsp_set_window_rect(int x, int y, int w, int h, pl::Rect *out) {
             std::uint32_t st = pl::win().style(wnd);
             st &= ~(pl::ws::thickframe | pl::ws::minimizebox | pl::ws::maximizebox);
             pl::win().set_style(wnd, st | pl::ws::border);
+            if (dsp_gl()) dsp_detach_menu_and_caption();
         }
     } else {
         int nw = std::max(w, static_cast<int>(app->min_width));
@@ -168,6 +215,10 @@ void zr_dsp_set_window_rect(int x, int y, int w, int h, pl::Rect *out) {
         if (r.top > work.bottom) move_to(r.left, 0);
         if (rw > pl::width(work)) r.right = r.left + pl::width(work);
         if (rh > pl::height(work)) r.bottom = r.top + pl::height(work);
+        // What sticks out on the right or at the bottom comes back inside, so that settings
+        // from a larger screen still give a window that can be seen whole.
+        if (r.right > work.right) r = pl::Rect{work.right - pl::width(r), r.top, work.right, r.bottom};
+        if (r.bottom > work.bottom) r = pl::Rect{r.left, work.bottom - pl::height(r), r.right, work.bottom};
     }
     if (out) {
         *out = r;
@@ -229,7 +280,7 @@ void zr_dsp_on_size() {
 }
 
 int zr_dsp_toggle_fullscreen() {
-    if (!g_dsp.app) return 0;
+    if (!g_dsp.app || dsp_gl_hardware()) return 0;
     g_dsp.fullscreen = !g_dsp.fullscreen;
     if (g_dsp.fullscreen) {
         // A refused switch leaves the window as it was, so the flag goes back too.
@@ -237,7 +288,7 @@ int zr_dsp_toggle_fullscreen() {
     } else {
         dsp_attach_kept_menu();
         if (zr_dsp_switch_mode(g_dsp.windowed) == ZR_SWITCH_REFUSED) g_dsp.fullscreen = 1;
-        if (g_zr_dsp_active && g_zr_dsp_state.ready && g_dsp.colors_256) {
+        if (g_zr_dsp_active && g_zr_dsp_state.ready && g_dsp.colors_256 && !g_zr_dsp_state.opengl) {
             if (g_zr_dsp_slots.set_palette) g_zr_dsp_slots.set_palette(&g_zr_dsp_state.palette);
             zr_dsp_redraw();
         }
@@ -252,10 +303,10 @@ namespace {
 
 int res_fullscreen(int32_t entry) {
     ZR_DSP_APP *app = g_dsp.app;
+    if (dsp_gl_hardware()) return 1;
     if (app && entry >= 0) {
         const ZR_WINDOW_SIZE &e = app->window_sizes[entry];
-        int16_t index =
-            zr_dsp_find_mode(e.width, e.height, static_cast<int16_t>(g_zr_dsp_state.virtual_depth));
+        int16_t index = zr_dsp_find_mode(e.width, e.height, dsp_colors_depth());
         if (index >= 0) {
             int32_t was = g_dsp.fullscreen;
             g_dsp.fullscreen = 1;
@@ -311,6 +362,17 @@ void zr_dsp_gdi_flip() {
     zr_dsp_present();
 }
 
+void dsp_detach_menu_and_caption() {
+    pl::Wnd w = g_zr_dsp_window;
+    if (!w.v) return;
+    pl::win().set_style(w, pl::win().style(w) & ~pl::ws::caption);
+    pl::Menu menu = pl::win().get_menu(w);
+    // A window showing another menu than the kept one keeps it (it would be lost otherwise).
+    if (!menu.v || (g_dsp.kept_menu.v && g_dsp.kept_menu.v != menu.v)) return;
+    g_dsp.kept_menu = menu;
+    pl::win().set_menu(w, pl::Menu{});
+}
+
 void dsp_publish_out() {
     ZR_DSP_APP *app = g_dsp.app;
     if (!app) return;
@@ -328,7 +390,7 @@ void dsp_publish_out() {
 }
 
 int16_t dsp_wanted_depth() {
-    if (g_dsp.colors_256) return static_cast<int16_t>(g_zr_dsp_state.virtual_depth);
+    if (g_dsp.colors_256) return dsp_colors_depth();
     const ZR_VIDEO_MODE *m = dsp_current_mode();
     return m ? m->bpp : static_cast<int16_t>(g_zr_dsp_state.virtual_depth);
 }
@@ -349,6 +411,9 @@ int sink_is_active() {
 void sink_set_active(int a) {
     zr_dsp_set_active(a);
 }
+int sink_log_replaces_box() {
+    return dsp_gl_hardware() ? 1 : 0;
+}
 int sink_debug() {
     return g_dsp.params && g_dsp.params->debug;
 }
@@ -363,7 +428,7 @@ void dsp_register_sink_hooks() {
     g_zr_sink_hooks.is_active = sink_is_active;
     g_zr_sink_hooks.set_active = sink_set_active;
     g_zr_sink_hooks.debug_log = sink_debug;
-    g_zr_sink_hooks.log_replaces_box = nullptr;
+    g_zr_sink_hooks.log_replaces_box = sink_log_replaces_box;
     g_zr_sink_hooks.owner = sink_owner;
 }
 
@@ -373,6 +438,7 @@ void dsp_clear_sink_hooks() {
     g_zr_sink_hooks.is_active = nullptr;
     g_zr_sink_hooks.set_active = nullptr;
     g_zr_sink_hooks.debug_log = nullptr;
+    g_zr_sink_hooks.log_replaces_box = nullptr;
     g_zr_sink_hooks.owner = nullptr;
 }
 

@@ -59,6 +59,9 @@ int zr_dsp_load_menu(ZR_DSP_APP *app) {
     // rebuild sets (size entries, the fullscreen mode) is set all the same.
     const ZR_LANG *cur = zr_lang_current(app->languages);
     std::uint16_t wanted = resource_language(cur ? cur->number : 1);
+    // Under OpenGL the kept menu may be the attached one; the language's menu then replaces it as
+    // the attached menu, so it is no longer kept apart.
+    if (g_dsp.kept_menu.v && g_dsp.kept_menu.v == w.get_menu(g_zr_dsp_window).v) g_dsp.kept_menu = pl::Menu{};
     bool found = !app->menu_name;
     for (std::uint16_t language : w.menu_languages(app->menu_name))
         if (!zr_dsp_menu_lang_cb(app->menu_name, language, wanted)) {
@@ -77,7 +80,7 @@ int zr_dsp_load_menu(ZR_DSP_APP *app) {
     zr_dsp_build_mode_menus();
     zr_dsp_build_language_menu();
     if (app->menu_hook && g_dsp.opened) app->menu_hook();
-    if (g_zr_dsp_state.opengl) {
+    if (dsp_gl()) {
         pl::Menu menu = w.get_menu(g_zr_dsp_window);
         if (menu.v) {
             g_dsp.kept_menu = menu;

@@ -7,6 +7,7 @@
 #include "display/dsp_core.h"
 #include "foundation/zr_mem.h"
 #include "foundation/zr_sink.h"
+#include "platform/pl_gl.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ void zr_dsp_tick(int) {
 }
 
 void zr_dsp_put_bitmap(ZR_BITMAP *bitmap, uint8_t flags) {
-    if (!bitmap || !g_dsp.slots_installed || !g_zr_dsp_slots.present) return;
+    // Without a surface (the OpenGL renderer) there is nothing to write into.
+    if (!bitmap || !g_dsp.slots_installed || !g_zr_dsp_slots.present || !g_dsp.device) return;
     pl::Locked d;
     if (!zr_dsp_lock(g_dsp.back, &d)) return;
     if (flags & 1) {
@@ -123,7 +125,7 @@ void zr_dsp_put_bitmap(ZR_BITMAP *bitmap, uint8_t flags) {
 }
 
 int zr_dsp_present() {
-    if (!g_dsp.slots_installed || !g_zr_dsp_slots.present) return 1;
+    if (!g_dsp.slots_installed || !g_zr_dsp_slots.present || !g_dsp.device) return 1;
     ZR_BITMAP copy = g_dsp.screen;
     if (!g_dsp.fullscreen) {
         dsp_refresh_client_screen();
@@ -138,6 +140,7 @@ int zr_dsp_present() {
 }
 
 int zr_dsp_redraw() {
+    if (g_dsp.params && g_dsp.params->renderer_3d) return 1;
     if (!g_dsp.slots_installed || !g_zr_dsp_slots.present) return 1;
     pl::Locked d;
     if (!g_dsp.fullscreen) {
@@ -186,8 +189,8 @@ void place(ZR_BITMAP *s, pl::Rect *picture) {
 void zr_dsp_resize_virtual(ZR_BITMAP *screen, int16_t dw, int16_t dh, pl::Rect *picture) {
     ZR_DSP_APP *app = g_dsp.app;
     const ZR_VIDEO_MODE *m = dsp_current_mode();
-    // Without a mode there is nothing to bound the size by.
-    if (!screen || !app || !m) return;
+    // Without a mode there is nothing to bound the size by; hardware OpenGL keeps its size.
+    if (!screen || !app || !m || dsp_gl_hardware()) return;
     place(screen, picture);
     if (dw == 0 && dh == 0) return;
     const int min_w = app->min_width, max_w = m->width - app->margin_x;
@@ -232,6 +235,7 @@ void zr_dsp_resize_virtual(ZR_BITMAP *screen, int16_t dw, int16_t dh, pl::Rect *
     *screen = n;
     if (screen == &g_dsp.screen && g_dsp.params && g_dsp.params->screen) *g_dsp.params->screen = g_dsp.screen;
     zr_dsp_resize_rects();
+    if (g_zr_dsp_state.opengl) pl::opengl().viewport(screen->x, screen->y, screen->width, screen->height);
     if (g_dsp.params && g_dsp.params->on_resize && g_dsp.opened) g_dsp.params->on_resize();
     if (g_zr_dsp_state.ready) zr_dsp_redraw();
 }
@@ -285,7 +289,7 @@ int zr_dsp_open(ZR_DSP_PARAMS *params) {
     if (g_zr_sink_hooks.input_activate) g_zr_sink_hooks.input_activate(1);
     zr_dsp_load_menu(g_dsp.app);
     m = dsp_current_mode();
-    if (result && g_dsp.fullscreen && m) {
+    if (result && g_dsp.fullscreen && m && !dsp_gl()) {
         // A few rounds of shows let the picture settle on both buffers of the chain.
         ZR_BITMAP copy = g_dsp.screen;
         int b = std::max(1, (m->bpp + 7) / 8);
@@ -301,13 +305,7 @@ int zr_dsp_open(ZR_DSP_PARAMS *params) {
     }
     if (g_dsp.fullscreen) {
         g_dsp.full = g_dsp.current;
-        pl::Wnd w = g_zr_dsp_window;
-        pl::win().set_style(w, pl::win().style(w) & ~pl::ws::caption);
-        pl::Menu menu = pl::win().get_menu(w);
-        if (menu.v && !g_dsp.kept_menu.v) {
-            g_dsp.kept_menu = menu;
-            pl::win().set_menu(w, pl::Menu{});
-        }
+        dsp_detach_menu_and_caption();
     } else {
         g_dsp.windowed = g_dsp.current;
     }

@@ -147,7 +147,7 @@ void zr_dsp_check_mode_menu(int16_t index) {
     pl::Menu menu = g_dsp.all_modes_menu;
     auto at = [&](int mode) { return static_cast<std::uint32_t>(app->all_modes_first_pos + mode); };
     if (g_dsp.current >= 0) w.check_item(menu, at(g_dsp.current), pl::By::position, false);
-    g_dsp.colors_256 = m->bpp == g_zr_dsp_state.virtual_depth;
+    g_dsp.colors_256 = m->bpp == dsp_colors_depth();
     w.check_item(menu, at(index), pl::By::position, true);
     // Small modes are used in fullscreen only.
     if (m->width < 640 || m->height < 480) g_dsp.fullscreen = 1;
@@ -179,7 +179,9 @@ int switch_mode(int16_t index) {
         return ZR_SWITCH_REFUSED;
     }
     zr_dsp_check_mode_menu(index);
+    dsp_gl_finish();
     if (g_dsp.fullscreen) {
+        if (dsp_gl()) dsp_detach_menu_and_caption();
         g_dsp.full = index;
     } else {
         dsp_attach_kept_menu();
@@ -220,24 +222,22 @@ uint8_t zr_dsp_count_bits(uint16_t value) {
     return n;
 }
 
-int zr_dsp_apply_mode() {
-    ZR_DSP_APP *app = g_dsp.app;
-    const ZR_VIDEO_MODE *m = dsp_current_mode();
-    not_ready();
-    zr_dsp_release();
-    if (!app || !m) return 0;
+namespace {
+
+// DirectDraw's part of the apply: display mode, primary surface, back buffer or clipper, and the
+// renderer slots of the depth pair. False leaves every object released.
+bool apply_surfaces(const ZR_VIDEO_MODE *m, bool full) {
     pl::VideoService &v = pl::video();
     auto fail = [&] {
         zr_dsp_release();
-        return 0;
+        return false;
     };
-    if (!ok(v.create_device())) return 0;
+    if (!ok(v.create_device())) return false;
     g_dsp.device = true;
     if (!ok(v.query_interface2()) || !ok(v.set_cooperative(g_zr_dsp_window, kCoopFlags))) return fail();
     if (!ok(v.set_display_mode(m->width, m->height, m->bpp, m->refresh,
                                (m->flags & ZR_MODE_STANDARD_VGA) != 0)))
         return fail();
-    bool full = g_dsp.fullscreen != 0;
     if (!full && zr_dsp_splash_shown()) zr_dsp_splash_paint(g_dsp.splash);
     if (!ok(v.create_primary(full, &g_dsp.primary)) || !ok(v.query_interface3(g_dsp.primary))) return fail();
     if (full) {
@@ -255,14 +255,36 @@ int zr_dsp_apply_mode() {
     if (!ok(v.describe(g_dsp.back, &desc))) return fail();
     if (!full) g_dsp.back_rect = pl::Rect{0, 0, desc.width, desc.height};
     if (!zr_dsp_install_slots(g_zr_dsp_state.virtual_depth, desc)) return fail();
+    return true;
+}
+
+}  // namespace
+
+int zr_dsp_apply_mode() {
+    ZR_DSP_APP *app = g_dsp.app;
+    const ZR_VIDEO_MODE *m = dsp_current_mode();
+    not_ready();
+    zr_dsp_release();
+    if (!app || !m) return 0;
+    const bool full = g_dsp.fullscreen != 0;
+    const bool gl = g_dsp.params && g_dsp.params->renderer_3d;
+    if (full && !g_dsp.applied_fullscreen) dsp_keep_window();  // before it covers the mode
+    if (gl ? !dsp_gl_apply_mode(*m) : !apply_surfaces(m, full)) return 0;
     g_dsp.slots_installed = 1;
-    g_dsp.colors_256 = m->bpp == g_zr_dsp_state.virtual_depth;
+    g_dsp.colors_256 = m->bpp == dsp_colors_depth();
 
     if (pl::width(g_dsp.client_rect) <= 0 || pl::height(g_dsp.client_rect) <= 0)
         g_dsp.client_rect = pl::Rect{0, 0, app->design_width, app->design_height};
     g_dsp.window_rect = pl::win().window_rect(g_zr_dsp_window);
-    zr_dsp_set_window_rect(g_dsp.window_rect.left, g_dsp.window_rect.top, pl::width(g_dsp.client_rect),
-                           pl::height(g_dsp.client_rect), nullptr);
+    pl::Rect place{g_dsp.window_rect.left, g_dsp.window_rect.top, pl::width(g_dsp.client_rect),
+                   pl::height(g_dsp.client_rect)};
+    // Back from fullscreen the window takes the place and size it had before.
+    if (!full && g_dsp.applied_fullscreen && g_dsp.kept_valid) {
+        const pl::Rect &k = g_dsp.kept_window;
+        place = pl::Rect{k.left, k.top, pl::width(k), pl::height(k)};
+    }
+    zr_dsp_set_window_rect(place.left, place.top, place.right, place.bottom, nullptr);
+    g_dsp.applied_fullscreen = full;
     zr_dsp_update_menu();
     if (full) {
         pl::Rect &p = g_dsp.picture;
@@ -290,5 +312,6 @@ int zr_dsp_apply_mode() {
     g_zr_dsp_state.draw = g_zr_dsp_state.soft_copy;
     g_zr_dsp_state.draw_transparent = g_zr_dsp_state.soft_copy_transparent;
     g_zr_dsp_slots.draw = g_zr_dsp_state.draw;
+    if (gl && g_zr_dsp_slots.hook_3d) g_zr_dsp_slots.hook_3d();
     return 1;
 }

@@ -35,8 +35,7 @@ void command(int id) {
             const ZR_VIDEO_MODE *m = dsp_current_mode();
             const ZR_VIDEO_MODE *d = zr_dsp_mode(g_dsp.desktop);
             g_dsp.colors_256 = !g_dsp.colors_256;
-            int16_t depth = g_dsp.colors_256 ? static_cast<int16_t>(g_zr_dsp_state.virtual_depth)
-                                             : (d ? d->bpp : static_cast<int16_t>(0));
+            int16_t depth = g_dsp.colors_256 ? dsp_colors_depth() : (d ? d->bpp : static_cast<int16_t>(0));
             int16_t index = m ? zr_dsp_find_mode(m->width, m->height, depth) : -1;
             if (index >= 0) {
                 zr_dsp_switch_mode(index);
@@ -104,8 +103,7 @@ void enter_menu_loop(pl::WParam wp, pl::LParam lp) {
     // The menu needs a mode of at least 640 x 480: the desktop's size.
     const ZR_VIDEO_MODE *d = zr_dsp_mode(g_dsp.desktop);
     if (!d) return;
-    int16_t depth =
-        g_dsp.colors_256 ? static_cast<int16_t>(g_zr_dsp_state.virtual_depth) : (mode ? mode->bpp : d->bpp);
+    int16_t depth = g_dsp.colors_256 ? dsp_colors_depth() : (mode ? mode->bpp : d->bpp);
     int16_t index = zr_dsp_find_mode(d->width, d->height, depth);
     if (index < 0) index = g_dsp.desktop;
     int r = zr_dsp_switch_mode(index);
@@ -179,6 +177,11 @@ pl::LResult zr_dsp_wndproc(pl::Wnd wnd, uint32_t m, pl::WParam wp, pl::LParam lp
                 zr_dsp_snapshot();
             }
             break;
+        case pl::msg::syskeydown:
+            if ((static_cast<int>(wp) == pl::vk::menu || static_cast<int>(wp) == pl::vk::f10) &&
+                dsp_gl_hardware())
+                return 1;
+            break;
         case pl::msg::syskeyup:
             if (static_cast<int>(wp) == pl::vk::tab) {
                 if (g_dsp.fullscreen) {
@@ -215,11 +218,16 @@ pl::LResult zr_dsp_wndproc(pl::Wnd wnd, uint32_t m, pl::WParam wp, pl::LParam lp
             }
             break;
         case pl::msg::lbuttondown:
+            if (g_dsp.fullscreen && dsp_gl()) dsp_detach_menu_and_caption();
             if (g_dsp.fullscreen && ready) zr_dsp_redraw();
             zr_dsp_set_active(1);
             break;
         case pl::msg::entermenuloop:
         case pl::msg::entersizemove:
+            if (dsp_gl_hardware()) {
+                post(pl::msg::exitmenuloop);
+                return 0;
+            }
             enter_menu_loop(wp, lp);
             break;
         case pl::msg::palettechanged:

@@ -98,6 +98,11 @@ struct ZR_DSP_PROGRAM {
 // (window procedure, language list, menu hook, instance, another class or title).
 void zr_dsp_program_fill(ZR_DSP_PROGRAM *program, ZR_DSP_APP *app, ZR_DSP_PARAMS *params);
 
+// The OpenGL renderer's start (the hook_3d slot's first member) and its card identification
+// (opengl.cpp).
+void zr_dsp_gl_begin();
+void zr_dsp_identify_3d_card();
+
 // The renderer slots; installed for the pair of virtual and surface depth by each mode apply.
 struct ZR_DSP_SLOTS {
     void (*put_pixel)(const pl::Locked *surface, int x, int y, uint8_t index);
@@ -107,6 +112,7 @@ struct ZR_DSP_SLOTS {
     void (*present)(const pl::Locked *surface, const ZR_BITMAP *bitmap);
     void (*set_palette)(const ZR_PALETTE *palette);
     ZR_BIT_COPY_FN draw;
+    void (*hook_3d)() = zr_dsp_gl_begin;  // run at the end of an apply under the OpenGL renderer
 };
 
 // Menu command ids of the display.

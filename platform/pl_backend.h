@@ -54,6 +54,7 @@ class VideoService;   // platform/pl_video.h
 class TimerService;   // platform/pl_timer.h
 class InputService;   // platform/pl_input.h
 class AudioService;   // platform/pl_audio.h
+class GlService;      // platform/pl_gl.h
 
 // Members left empty are services the back end does not have (see missing_service).
 struct Backend {
@@ -63,6 +64,7 @@ struct Backend {
     TimerService *timer = nullptr;
     InputService *input = nullptr;
     AudioService *audio = nullptr;
+    GlService *gl = nullptr;
 };
 
 // The headless back end, with every service; installed until another is.

@@ -158,6 +158,27 @@ struct WindowModel {
         quit = true;
         quit_code = code;
     }
+
+    // The program's main window for requests from outside: the first live window of the class that
+    // took the single-instance lock, else the first live window that is not a popup.
+    Wnd main_window(const std::string &main_class) const {
+        for (std::size_t i = 0; i < wnds.size(); i++)
+            if (wnds[i].alive && wnds[i].class_name == main_class) return Wnd{handle_of(i, wnds[i].gen)};
+        for (std::size_t i = 0; i < wnds.size(); i++)
+            if (wnds[i].alive && !(wnds[i].style & ws::popup)) return Wnd{handle_of(i, wnds[i].gen)};
+        return Wnd{};
+    }
+    // A request from outside to end the program (a signal, the session's quit): the main window
+    // gets one close message for any number of requests made since the last delivery, as if its
+    // close button was pressed; a request made before a window exists waits for one.
+    bool close_requested = false;
+    void deliver_close_request(const std::string &main_class) {
+        if (!close_requested) return;
+        Wnd w = main_window(main_class);
+        if (!w.v) return;
+        close_requested = false;
+        post(w, msg::close, 0, 0);
+    }
     LResult send(WindowService &service, Wnd wnd, std::uint32_t m, WParam wp, LParam lp) {
         WndRec *w = handle_find(wnds, wnd.v);
         if (!w) return 0;

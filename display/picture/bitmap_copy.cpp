@@ -4,9 +4,109 @@
 #include <cstring>
 #include <type_traits>
 
+#include "display/picture/bitmap_clip.h"
 #include "display/picture/zr_bit.h"
 #include "display/picture/zr_dsp_state.h"
 #include "foundation/zr_mem.h"
+
+ZR_BIT_WORK zr_bit_working(const ZR_BIT_RECT *rect, const ZR_BITMAP *bitmap) {
+    if (rect) return {rect->x, rect->y, rect->w, rect->h};
+    return {0, 0, bitmap->width, bitmap->height};
+}
+
+bool zr_bit_rejected(const ZR_BITMAP *dst, const ZR_BIT_RECT *dst_rect) {
+    ZR_BIT_WORK D = zr_bit_working(dst_rect, dst);
+    return D.w <= 0 || D.h <= 0 || D.x >= dst->width || D.x + D.w <= 0 || D.y >= dst->height ||
+           D.y + D.h <= 0;
+}
+
+void zr_bit_clip_straight(const ZR_BITMAP *dst, ZR_BIT_WORK &D, ZR_BIT_WORK &S, uint8_t flags) {
+    if (flags & ZR_BIT_CENTER) {
+        if (S.w > D.w)
+            S.x += (S.w - D.w) >> 1;
+        else
+            D.x += (D.w - S.w) >> 1;
+        if (S.h > D.h)
+            S.y += (S.h - D.h) >> 1;
+        else
+            D.y += (D.h - S.h) >> 1;
+    }
+    if (D.x + D.w > dst->width) D.w = dst->width - D.x;
+    if (D.y + D.h > dst->height) D.h = dst->height - D.y;
+    if (D.x < 0) {
+        S.x -= D.x;
+        S.w += D.x;
+        D.w += D.x;
+        D.x = 0;
+    }
+    if (D.y < 0) {
+        S.y -= D.y;
+        S.h += D.y;
+        D.h += D.y;
+        D.y = 0;
+    }
+}
+
+void zr_bit_clip_doubled(const ZR_BITMAP *dst, ZR_BIT_WORK &D, ZR_BIT_WORK &S, uint8_t flags) {
+    if (D.x + D.w > dst->width) D.w = dst->width - D.x;
+    if (D.y + D.h > dst->height) D.h = dst->height - D.y;
+    if (D.x < 0) {
+        int d = (-D.x) >> 1;
+        S.x += d;
+        S.w -= d;
+        D.w += D.x;
+        D.x = 0;
+    }
+    if (D.y < 0) {
+        int d = (-D.y) >> 1;
+        S.y += d;
+        S.h -= d;
+        D.h += D.y;
+        D.y = 0;
+    }
+    if (flags & ZR_BIT_CENTER) {
+        if (2 * S.w > D.w)
+            S.x += (S.w - (D.w >> 1)) >> 1;
+        else
+            D.x += (D.w - 2 * S.w) >> 1;
+        if (2 * S.h > D.h)
+            S.y += (S.h - (D.h >> 1)) >> 1;
+        else
+            D.y += (D.h - 2 * S.h) >> 1;
+    }
+}
+
+int zr_bit_clip_scaled(const ZR_BITMAP *dst, ZR_BIT_WORK &D, ZR_BIT_WORK &S) {
+    const int dw = dst->width, dh = dst->height;
+    int cut = 0;
+    if (D.x + D.w > dw) {
+        int n = static_cast<int>(static_cast<int64_t>(S.w) * (dw - D.x) / D.w);
+        cut = S.w - n;
+        S.w = n;
+        D.w = dw - D.x;
+    }
+    if (D.y + D.h > dh) {
+        S.h = static_cast<int>(static_cast<int64_t>(S.h) * (dh - D.y) / D.h);
+        D.h = dh - D.y;
+    }
+    if (D.x < 0) {
+        int v = D.x + D.w;
+        int n = static_cast<int>(static_cast<int64_t>(S.w) * v / D.w);
+        S.x += S.w - n;
+        S.w = n;
+        D.w = v;
+        D.x = 0;
+    }
+    if (D.y < 0) {
+        int v = D.y + D.h;
+        int n = static_cast<int>(static_cast<int64_t>(S.h) * v / D.h);
+        S.y += S.h - n;
+        S.h = n;
+        D.h = v;
+        D.y = 0;
+    }
+    return cut;
+}
 
 namespace {
 
@@ -49,14 +149,7 @@ struct Transp32 {
     }
 };
 
-struct Work {
-    int x, y, w, h;
-};
-
-Work working(const ZR_BIT_RECT *rect, const ZR_BITMAP *bitmap) {
-    if (rect) return {rect->x, rect->y, rect->w, rect->h};
-    return {0, 0, bitmap->width, bitmap->height};
-}
+using Work = ZR_BIT_WORK;
 
 // Grows the shared scale line buffer to hold `bytes`; false when it cannot.
 bool scale_line_fits(int bytes) {
@@ -82,30 +175,7 @@ void write_row(uint8_t *d, const uint8_t *s, int n) {
 
 template <int P, class T>
 void straight(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags) {
-    if (flags & ZR_BIT_CENTER) {
-        if (S.w > D.w)
-            S.x += (S.w - D.w) >> 1;
-        else
-            D.x += (D.w - S.w) >> 1;
-        if (S.h > D.h)
-            S.y += (S.h - D.h) >> 1;
-        else
-            D.y += (D.h - S.h) >> 1;
-    }
-    if (D.x + D.w > dst->width) D.w = dst->width - D.x;
-    if (D.y + D.h > dst->height) D.h = dst->height - D.y;
-    if (D.x < 0) {
-        S.x -= D.x;
-        S.w += D.x;
-        D.w += D.x;
-        D.x = 0;
-    }
-    if (D.y < 0) {
-        S.y -= D.y;
-        S.h += D.y;
-        D.h += D.y;
-        D.y = 0;
-    }
+    zr_bit_clip_straight(dst, D, S, flags);
     int w = S.w < D.w ? S.w : D.w;
     int h = S.h < D.h ? S.h : D.h;
     if (S.x < 0 || S.y < 0) return;
@@ -140,32 +210,7 @@ int sample_row_starts(uint8_t *d, const uint8_t *s, const uint16_t *starts, int 
 
 template <int P, class T>
 void doubled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags) {
-    if (D.x + D.w > dst->width) D.w = dst->width - D.x;
-    if (D.y + D.h > dst->height) D.h = dst->height - D.y;
-    if (D.x < 0) {
-        int d = (-D.x) >> 1;
-        S.x += d;
-        S.w -= d;
-        D.w += D.x;
-        D.x = 0;
-    }
-    if (D.y < 0) {
-        int d = (-D.y) >> 1;
-        S.y += d;
-        S.h -= d;
-        D.h += D.y;
-        D.y = 0;
-    }
-    if (flags & ZR_BIT_CENTER) {
-        if (2 * S.w > D.w)
-            S.x += (S.w - (D.w >> 1)) >> 1;
-        else
-            D.x += (D.w - 2 * S.w) >> 1;
-        if (2 * S.h > D.h)
-            S.y += (S.h - (D.h >> 1)) >> 1;
-        else
-            D.y += (D.h - 2 * S.h) >> 1;
-    }
+    zr_bit_clip_doubled(dst, D, S, flags);
     int w = S.w < (D.w >> 1) ? S.w : (D.w >> 1);
     int h = S.h < (D.h >> 1) ? S.h : (D.h >> 1);
     if (S.x < 0 || S.y < 0) return;
@@ -251,31 +296,7 @@ int sample_row(uint8_t *d, uint8_t *line, const uint8_t *s, int sw, int n, int32
 
 template <int P, class T>
 void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags) {
-    const int dw = dst->width, dh = dst->height;
-    if (D.x + D.w > dw) {
-        S.w = static_cast<int>(static_cast<int64_t>(S.w) * (dw - D.x) / D.w);
-        D.w = dw - D.x;
-    }
-    if (D.y + D.h > dh) {
-        S.h = static_cast<int>(static_cast<int64_t>(S.h) * (dh - D.y) / D.h);
-        D.h = dh - D.y;
-    }
-    if (D.x < 0) {
-        int v = D.x + D.w;
-        int n = static_cast<int>(static_cast<int64_t>(S.w) * v / D.w);
-        S.x += S.w - n;
-        S.w = n;
-        D.w = v;
-        D.x = 0;
-    }
-    if (D.y < 0) {
-        int v = D.y + D.h;
-        int n = static_cast<int>(static_cast<int64_t>(S.h) * v / D.h);
-        S.y += S.h - n;
-        S.h = n;
-        D.h = v;
-        D.y = 0;
-    }
+    zr_bit_clip_scaled(dst, D, S);
     if (S.w <= 0 || S.h <= 0 || D.w <= 0 || D.h <= 0) return;
     if (S.x < 0 || S.y < 0 || S.x + S.w > src->width || S.y + S.h > src->height) return;
     int32_t xstep = static_cast<int32_t>(static_cast<int64_t>(S.w) * 65536 / D.w);
@@ -366,19 +387,12 @@ void scaled(ZR_BITMAP *dst, const ZR_BITMAP *src, Work D, Work S, uint8_t flags)
     if (starts) zr_mem_free(starts);
 }
 
-// A destination rectangle that is empty or lies wholly outside the destination.
-bool rejected(const ZR_BITMAP *dst, const ZR_BIT_RECT *dst_rect) {
-    Work D = working(dst_rect, dst);
-    return D.w <= 0 || D.h <= 0 || D.x >= dst->width || D.x + D.w <= 0 || D.y >= dst->height ||
-           D.y + D.h <= 0;
-}
-
 template <int P, class T>
 void copy(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, const ZR_BIT_RECT *src_rect,
           uint8_t flags) {
-    if (rejected(dst, dst_rect) || !dst->pixels || !src->pixels) return;
-    Work S = working(src_rect, src);
-    Work D = working(dst_rect, dst);
+    if (zr_bit_rejected(dst, dst_rect) || !dst->pixels || !src->pixels) return;
+    Work S = zr_bit_working(src_rect, src);
+    Work D = zr_bit_working(dst_rect, dst);
     const int mode = (flags & ZR_BIT_STRETCH) ? 2 : (flags & ZR_BIT_DOUBLE) ? 1 : 0;
     // The source rectangle is kept inside the source bitmap; the straight and doubled copies move
     // the destination by what was cut off on the left and top.
@@ -420,7 +434,7 @@ bool is16(const ZR_BITMAP *b) {
 // pixel block may be shared with other records (the virtual screen and the game's copy of it),
 // which would be left pointing at freed memory.
 bool prepare16(ZR_BITMAP *dst, ZR_BITMAP *src, const ZR_BIT_RECT *dst_rect, uint8_t options) {
-    if (rejected(dst, dst_rect) || !is16(dst)) return false;
+    if (zr_bit_rejected(dst, dst_rect) || !is16(dst)) return false;
     if (src->bpp != 16 && zr_dsp_format_known()) zr_bit_convert(src, options);
     return is16(src);
 }

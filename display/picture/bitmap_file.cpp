@@ -1,14 +1,17 @@
 // The picture loader that picks a reader by the file name, and the writer that stores a bitmap
-// as a PCX (8 and 4-bit) or TGA (16, 24 and 32-bit) file.
+// as a PCX (8 and 4-bit) or TGA (16, 24 and 32-bit) file, or under the OpenGL renderer the frame it
+// shows read back as a 24-bit TGA file.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "display/picture/zr_bit.h"
 #include "display/picture/zr_dsp_state.h"
 #include "foundation/zr_io.h"
 #include "foundation/zr_mem.h"
 #include "platform/pl.h"
+#include "platform/pl_gl.h"
 
 uint8_t *zr_bit_read_file(const char *name, size_t *size) {
     if (!name || !size) return nullptr;
@@ -61,6 +64,35 @@ int zr_bit_load_at(const char *file, int line, ZR_BITMAP *bitmap, const char *na
     return result;
 }
 
+namespace {
+
+// The OpenGL frame under the bitmap's place on the window, as a 24-bit TGA file, bottom row first;
+// false when a row could not be read back (no memory) or written.
+bool write_frame(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, int w, int h) {
+    const std::size_t bytes = static_cast<std::size_t>(w) * 3;
+    auto *line = static_cast<uint8_t *>(zr_mem_malloc((bytes + 3) & ~static_cast<std::size_t>(3)));
+    if (!line || !zr_bit_write_tga_header(file, w, h, 24)) {
+        if (line) zr_mem_free(line);
+        return false;
+    }
+    pl::GlService &gl = pl::opengl();
+    gl.finish();
+    gl.pixel_storei(pl::gl::pack_alignment, 4);
+    gl.pixel_storei(pl::gl::pack_row_length, 0);
+    gl.pixel_storei(pl::gl::pack_skip_rows, 0);
+    gl.pixel_storei(pl::gl::pack_skip_pixels, 0);
+    bool ok = true;
+    for (int r = 0; ok && r < h; r++) {
+        gl.read_pixels(bitmap->x + x, bitmap->y + y + r, w, 1, pl::gl::rgb, pl::gl::unsigned_byte, line);
+        for (int i = 0; i < w; i++) std::swap(line[3 * i], line[3 * i + 2]);
+        ok = std::fwrite(line, 1, bytes, file) == bytes;
+    }
+    zr_mem_free(line);
+    return ok;
+}
+
+}  // namespace
+
 int zr_bit_save(const ZR_BITMAP *bitmap, const char *name, const ZR_BIT_RECT *rect, uint8_t options) {
     if (!bitmap || !name || !bitmap->pixels) return 0;
     int x = 0, y = 0, w = bitmap->width, h = bitmap->height;
@@ -84,13 +116,13 @@ int zr_bit_save(const ZR_BITMAP *bitmap, const char *name, const ZR_BIT_RECT *re
     // A rectangle that lies on the right or bottom edge leaves nothing to write.
     if (w <= 0 || h <= 0) return 0;
     const int bpp = bitmap->bpp;
-    // The OpenGL read-back has no frame to read here: the engine's OpenGL side creates no context.
-    if (g_zr_dsp_state.opengl && !(options & ZR_BIT_SAVE_SOFTWARE)) return 0;
-    if (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
+    const bool frame = g_zr_dsp_state.opengl && !(options & ZR_BIT_SAVE_SOFTWARE);
+    if (!frame && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
     std::FILE *file = pl::fopen(name, "wb");
     if (!file) return 0;
-    bool ok = (bpp == 4 || bpp == 8) ? zr_bit_write_pcx(file, bitmap, x, y, w, h)
-                                     : zr_bit_write_tga(file, bitmap, x, y, w, h);
+    bool ok = frame                    ? write_frame(file, bitmap, x, y, w, h)
+              : (bpp == 4 || bpp == 8) ? zr_bit_write_pcx(file, bitmap, x, y, w, h)
+                                       : zr_bit_write_tga(file, bitmap, x, y, w, h);
     if (std::ferror(file)) ok = false;
     if (std::fclose(file) != 0) ok = false;
     if (!ok) {

@@ -148,8 +148,7 @@ void zr_bit_swap_rb(ZR_BITMAP *bitmap) {
     }
 }
 
-bool zr_bit_write_tga(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, int w, int h) {
-    const int depth = bitmap->bpp;
+bool zr_bit_write_tga_header(std::FILE *file, int w, int h, int depth) {
     uint8_t header[18] = {};
     header[2] = 2;
     header[12] = static_cast<uint8_t>(w);
@@ -157,7 +156,12 @@ bool zr_bit_write_tga(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, in
     header[14] = static_cast<uint8_t>(h);
     header[15] = static_cast<uint8_t>(h >> 8);
     header[16] = static_cast<uint8_t>(depth);
-    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return false;
+    return std::fwrite(header, 1, sizeof header, file) == sizeof header;
+}
+
+bool zr_bit_write_tga(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, int w, int h) {
+    const int depth = bitmap->bpp;
+    if (!zr_bit_write_tga_header(file, w, h, depth)) return false;
     const size_t pixel_bytes = static_cast<size_t>(depth / 8);
     const ZR_DSP_PIXEL_FORMAT &f = g_zr_dsp_state.format;
     const bool is555 = zr_dsp_format_is_555();

@@ -146,3 +146,5 @@ int zr_bit_load_with(ZR_BITMAP *bitmap, const char *name, uint8_t options, ZR_BI
 // write failed.
 bool zr_bit_write_pcx(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, int w, int h);
 bool zr_bit_write_tga(std::FILE *file, const ZR_BITMAP *bitmap, int x, int y, int w, int h);
+// The 18-byte header of an uncompressed true-colour TGA file, rows bottom to top.
+bool zr_bit_write_tga_header(std::FILE *file, int w, int h, int depth);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "display/picture/zr_bit.h"
+#include "display/picture/zr_gl.h"
 #include "display/picture/zr_pal.h"
 
 // A 15/16-bit pixel format: bits per component and the shift that puts an 8-bit component in
@@ -30,9 +31,16 @@ struct ZR_DSP_STATE {
     ZR_PALETTE palette = {};      // the current palette, owned by the display (its count plays no part)
     int32_t palette_changed = 0;  // set each time a palette is made current
 
-    int32_t ready = 0;          // a mode has been applied and a frame can be shown
-    int32_t virtual_depth = 8;  // 8, 16, 24 or 32; 8 before the display opens
-    int32_t opengl = 0;         // the OpenGL renderer is active
+    int32_t ready = 0;            // a mode has been applied and a frame can be shown
+    int32_t virtual_depth = 8;    // 8, 16, 24 or 32; 8 before the display opens
+    int32_t opengl = 0;           // the OpenGL renderer is active
+    int32_t opengl_hardware = 0;  // ... on a hardware implementation (not the "Generic" one)
+
+    // OpenGL drawing: the translucency level (0..100), the texture-upload switch (off: no texture is
+    // made and quads use texture name 0) and the program's hooks.
+    int32_t translucency = 0;
+    int32_t texture_upload = 0;
+    ZR_GL_HOOKS gl_hooks = {};
 
     // Scale line buffer of the transparent copies; grown on demand, never shrunk.
     uint8_t *scale_line = nullptr;

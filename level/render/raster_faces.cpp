@@ -4,8 +4,14 @@
 #include <climits>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "level/level.h"
 #include "level/render/render3d.h"
+
+bool g_render_fast_loops = true;
 
 namespace {
 
@@ -54,6 +60,38 @@ int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
     return (int64_t)value;
 }
 
+#if defined(__x86_64__)
+const bool g_gather_spans = __builtin_cpu_supports("avx2");
+
+// At least eight pixels of a span whose positions u, u + step ... stay below 253 << 16, eight to
+// a gather; a last group that would pass the end is taken from the span's last eight pixels,
+// writing some of them twice with the same values.
+__attribute__((target("avx2"))) void gather_span(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u,
+                                                 int64_t step) {
+    const __m256i s = _mm256_set1_epi32(static_cast<int32_t>(step));
+    const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)),
+                                           _mm256_mullo_epi32(s, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i advance = _mm256_slli_epi32(s, 3);
+    // The first byte of each gathered word, lane by lane, then both lanes' four together.
+    const __m256i first_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i together = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+    __m256i pos = first;
+    for (int64_t k = 0;; k += 8) {
+        if (k + 8 > n) {
+            k = n - 8;
+            pos = _mm256_add_epi32(first, _mm256_mullo_epi32(s, _mm256_set1_epi32(static_cast<int32_t>(k))));
+        }
+        __m256i words =
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src), _mm256_srli_epi32(pos, 16), 1);
+        __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, first_bytes), together);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + k), _mm256_castsi256_si128(bytes));
+        if (k + 8 >= n) return;
+        pos = _mm256_add_epi32(pos, advance);
+    }
+}
+#endif
+
 // One column of a wall: where it reads and writes, how many rows, and its texture stepping.
 struct WALL_COLUMN {
     const uint8_t *src;  // the texture column
@@ -68,24 +106,47 @@ struct WALL_COLUMN {
 enum : unsigned { WALL_CLAMPED = 1, WALL_TRANSPARENT = 2, WALL_BLEND = 4, WALL_LIT = 8 };
 
 template <unsigned MODE>
+inline void wall_pixel(uint8_t *dst, uint8_t texel, const uint8_t *table) {
+    if constexpr (MODE & WALL_TRANSPARENT) {
+        if (texel == 0) return;
+    }
+    if constexpr (MODE & WALL_BLEND)
+        *dst = table[texel * 256 + *dst];
+    else if constexpr (MODE & WALL_LIT)
+        *dst = table[texel];
+    else
+        *dst = texel;
+}
+
+template <unsigned MODE>
 void wall_column_loop(WALL_COLUMN c, const uint8_t *table) {
     uint8_t *dst = c.dst;
     int64_t v = c.v;
-    for (int64_t n = c.rows; n > 0; --n, dst += c.pitch) {
-        int64_t row = v >> 16;
-        if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
-        uint8_t texel = c.src[row * 256];
-        v += c.step;
-        if (v >= c.wrap) v -= c.wrap;
-        if constexpr (MODE & WALL_TRANSPARENT) {
-            if (texel == 0) continue;
+    if (!g_render_fast_loops) {
+        for (int64_t n = c.rows; n > 0; --n, dst += c.pitch) {
+            int64_t row = v >> 16;
+            if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
+            uint8_t texel = c.src[row * 256];
+            v += c.step;
+            if (v >= c.wrap) v -= c.wrap;
+            wall_pixel<MODE>(dst, texel, table);
         }
-        if constexpr (MODE & WALL_BLEND)
-            *dst = table[texel * 256 + *dst];
-        else if constexpr (MODE & WALL_LIT)
-            *dst = table[texel];
-        else
-            *dst = texel;
+        return;
+    }
+    // The same in pieces that end where the texture wraps, so that the pixels inside a piece
+    // need no wrap test.
+    for (int64_t n = c.rows; n > 0;) {
+        int64_t piece = v >= c.wrap ? 1 : c.step > 0 ? (c.wrap - v + c.step - 1) / c.step : n;
+        if (piece > n) piece = n;
+        n -= piece;
+#pragma GCC unroll 4
+        for (; piece > 0; --piece, dst += c.pitch) {
+            int64_t row = v >> 16;
+            if constexpr (MODE & WALL_CLAMPED) row = std::min(row, c.max_row);
+            wall_pixel<MODE>(dst, c.src[row * 256], table);
+            v += c.step;
+        }
+        if (v >= c.wrap) v -= c.wrap;
     }
 }
 
@@ -288,6 +349,26 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         int64_t u = (x - left) * step;
         const uint8_t *src = texture + texel_row * 256;
         uint8_t *dst = g_back_buffer + y * pitch();
+        if (g_render_fast_loops && step > 0 && step < 0x4000) {
+            // Four pixels or more to a texel: each texel's run is filled at once.
+            while (x <= end) {
+                int64_t run = std::min(render_texel_run(u, step), end - x + 1);
+                uint8_t texel = src[(u >> 16) & 255];
+                render_fill_run(dst + x, run, end - x + 1, lit ? light_row[texel] : texel);
+                x += run;
+                u += run * step;
+            }
+            continue;
+        }
+#if defined(__x86_64__)
+        // Unlit spans whose texels all lie in the row's first 253 bytes: eight pixels to a
+        // gather (each reads four bytes from its texel on).
+        if (g_render_fast_loops && !lit && g_gather_spans && end - x >= 7 &&
+            ((u + (end - x) * step) >> 16) <= 252) {
+            gather_span(dst + x, end - x + 1, src, u, step);
+            continue;
+        }
+#endif
         if (lit) {
             for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
         } else {
@@ -340,6 +421,47 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
         uz2 = u2 * inv2;
     }
     const int64_t row_pitch = pitch();
+    // Columns up to this one hold every row of the wall inside the tile buffer (or the texture is
+    // the caller's own), so they need no look at the buffer's end.
+    int64_t whole_columns = -1;
+    if (g_render_fast_loops) {
+        if (!g_tile_buffer || texture < g_tile_buffer || texture >= g_tile_buffer + g_tile_buffer_size)
+            whole_columns = 255;
+        else
+            whole_columns = std::min<int64_t>(
+                255, (int64_t)g_tile_buffer_size - (texture - g_tile_buffer) - 1 - (wall_height - 1) * 256);
+    }
+#if defined(__x86_64__)
+    // A wall with level top and bottom edges at one texel per world unit starts every column at
+    // the same texel row: it is drawn row by row, each row a span across the texture.
+    if (whole_columns >= 0 && !perspective && !stretch && !anchor_bottom && top_step == 0 &&
+        bottom_step == 0 && fixed_step < wrap && !has_transparent && !blend_table) {
+        if (top1 > bottom1 || bottom1 < 0 || top1 > g_view.maxy) return;
+        const int64_t ua = u1 + (first - x1) * u_step, ub = u1 + (last - x1) * u_step;
+        if (std::clamp<int64_t>(std::max(ua, ub) >> 16, 0, 255) <= whole_columns) {
+            const bool gather =
+                g_gather_spans && !lit && ua >= 0 && ub >= 0 && (std::max(ua, ub) >> 16) <= 252;
+            int64_t y = std::max<int64_t>(top1, 0);
+            const int64_t end = std::min<int64_t>(bottom1, g_view.maxy);
+            int64_t v = wrap_advance(0, y - top1, fixed_step, wrap);
+            for (; y <= end; ++y) {
+                const uint8_t *src = texture + (v >> 16) * 256;
+                uint8_t *dst = g_back_buffer + y * row_pitch;
+                int64_t x = first, u = ua;
+                if (gather && last - x >= 7)
+                    gather_span(dst + x, last - x + 1, src, u, u_step);
+                else
+                    for (; x <= last; ++x, u += u_step) {
+                        uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
+                        dst[x] = lit ? light_row[texel] : texel;
+                    }
+                v += fixed_step;
+                if (v >= wrap) v -= wrap;
+            }
+            return;
+        }
+    }
+#endif
     for (int64_t x = first; x <= last; ++x) {
         int64_t k = x - x1;
         int64_t top = (((int64_t)top1 << 16) + k * top_step) >> 16;
@@ -374,7 +496,9 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
             y = 0;
         }
         int64_t end = std::min<int64_t>(bottom, g_view.maxy);
-        int64_t max_row = std::min(wall_height - 1, texture_max_row(texture, column));
+        int64_t max_row = column <= whole_columns
+                              ? wall_height - 1
+                              : std::min(wall_height - 1, texture_max_row(texture, column));
         if (max_row < 0) continue;
         WALL_COLUMN col{texture + column,
                         g_back_buffer + y * row_pitch + x,

@@ -70,13 +70,43 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
         const uint8_t *src = bitmap.pixels + (int64_t)std::clamp<int64_t>(v >> 16, 0, bh - 1) * bw;
         uint8_t *dst = g_back_buffer + y * row_pitch;
         int64_t u = u_start;
+        // Pixels from the row's start whose u lies inside the bitmap, where the texel needs no
+        // clamping; the plain loops below take the rest.
+        int64_t x = x_first;
+        if (g_render_fast_loops && !smooth) {
+            const int64_t span = (int64_t)bw << 16;
+            int64_t inside = 0;
+            if (du > 0 && u >= 0 && u < span)
+                inside = (span - u + du - 1) / du;
+            else if (du < 0 && u >= 0 && u < span)
+                inside = u / -du + 1;
+            const int64_t x_end = std::min(x_last, x_first + inside - 1);
+            if (blend_table) {
+                for (; x <= x_end; ++x, u += du) {
+                    uint8_t texel = src[u >> 16];
+                    if (texel) dst[x] = blend_table[texel * 256 + dst[x]];
+                }
+            } else if (lit) {
+#pragma GCC unroll 4
+                for (; x <= x_end; ++x, u += du) {
+                    uint8_t texel = src[u >> 16];
+                    if (texel) dst[x] = light_row[texel];
+                }
+            } else {
+#pragma GCC unroll 4
+                for (; x <= x_end; ++x, u += du) {
+                    uint8_t texel = src[u >> 16];
+                    if (texel) dst[x] = texel;
+                }
+            }
+        }
         if (blend_table) {
-            for (int64_t x = x_first; x <= x_last; ++x, u += du) {
+            for (; x <= x_last; ++x, u += du) {
                 uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, bw - 1)];
                 if (texel) dst[x] = blend_table[texel * 256 + dst[x]];
             }
         } else if (lit) {
-            for (int64_t x = x_first; x <= x_last; ++x, u += du) {
+            for (; x <= x_last; ++x, u += du) {
                 uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, bw - 1)];
                 if (texel) dst[x] = light_row[texel];
             }
@@ -85,7 +115,7 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
             // the last opaque one before a transparent one is redrawn blended with its right side.
             bool previous_opaque = false;
             uint8_t previous_texel = 0;
-            for (int64_t x = x_first; x <= x_last; ++x, u += du) {
+            for (; x <= x_last; ++x, u += du) {
                 uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, bw - 1)];
                 if (texel) {
                     dst[x] = previous_opaque ? texel : smooth_table[texel * 256 + dst[x]];
@@ -98,7 +128,7 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
                 }
             }
         } else {
-            for (int64_t x = x_first; x <= x_last; ++x, u += du) {
+            for (; x <= x_last; ++x, u += du) {
                 uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, bw - 1)];
                 if (texel) dst[x] = texel;
             }

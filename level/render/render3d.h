@@ -127,8 +127,34 @@ void draw_sprite_char(int character, double x, double y, int tint, int brightnes
 void draw_sprite_text(const char *text, double x, double y, int tint, int brightness, uint8_t blend,
                       double height, double width, uint8_t mirror_h, uint8_t mirror_v, double advance);
 
+// The rasterisers' inner loops come in two builds: the plain per-pixel loops, kept as the
+// reference, and faster ones that write the same bytes (runs of one texel filled at once, wall
+// columns cut where their texture wraps). On by default; tests compare the two.
+extern bool g_render_fast_loops;
+
 // ---------------------------------------------------------------------------------------------
 // Helpers shared by the renderer's files
+
+// Pixels from u on that read the same texel (u >> 16 unchanged) as u moves by step > 0 per pixel.
+inline int64_t render_texel_run(int64_t u, int64_t step) {
+    return ((((u >> 16) + 1) << 16) - u + step - 1) / step;
+}
+
+// Fills n pixels from dst with colour. room (at least n) pixels from dst may be written: the
+// bytes past n that an 8-byte store writes are drawn over by the pixels that follow them.
+inline void render_fill_run(uint8_t *dst, int64_t n, int64_t room, uint8_t colour) {
+    if (room >= 8 && n <= 8) {
+        uint64_t eight = 0x0101010101010101ull * colour;
+        __builtin_memcpy(dst, &eight, 8);
+        return;
+    }
+    if (room >= ((n + 7) & ~7)) {
+        uint64_t eight = 0x0101010101010101ull * colour;
+        for (int64_t i = 0; i < n; i += 8) __builtin_memcpy(dst + i, &eight, 8);
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i) dst[i] = colour;
+}
 
 // Truncates toward zero, holding the result within +-2^28 so that later fixed-point sums cannot
 // overflow; NaN gives 0.

@@ -14,6 +14,7 @@
 #include "platform/headless/hl_audio.h"
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
+#include "platform/pl_gl.h"
 #include "platform/pl_input.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
@@ -208,7 +209,8 @@ Backend *headless_backend() {
                            .video = headless_video_service(),
                            .timer = headless_timer_service(),
                            .input = headless_input_service(),
-                           .audio = headless_audio_service()};
+                           .audio = headless_audio_service(),
+                           .gl = headless_gl_service()};
     return &backend;
 }
 }  // namespace pl

@@ -14,7 +14,7 @@
 
 namespace hl {
 
-// Fresh window, video and timer state: no windows, classes or menus, an empty queue, screen
+// Fresh window, video, OpenGL and timer state: no windows, classes or menus, an empty queue, screen
 // 1024 x 768 with a work area above a 28-pixel task bar, metrics frame 4, caption 19, menu bar 19,
 // the desktop mode 1024 x 768 x 32 and the default mode list, no timers.
 void display_reset();
@@ -30,7 +30,10 @@ void set_metrics(const Metrics &m);
 void set_screen(std::int32_t w, std::int32_t h, pl::Rect work_area);
 void set_other_instance(bool running);  // other_instance_raise answers it
 int raise_requests();                   // how many times another instance was asked to raise
-void set_key_down(int vk, bool down);   // async_key_down
+// The session's quit, as a signal (SIGINT, SIGTERM) brings it: the next look at the queue posts
+// one close message to the main window.
+void quit_event();
+void set_key_down(int vk, bool down);  // async_key_down
 
 // The queue.
 std::vector<pl::Msg> queued();  // posted messages not yet taken, oldest first

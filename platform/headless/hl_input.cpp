@@ -83,7 +83,7 @@ class HlDevice final : public Device {
             dev_->states.pop_front();
         }
         std::memset(out, 0, size);
-        std::memcpy(out, dev_->last.data(), std::min(dev_->last.size(), size));
+        if (!dev_->last.empty()) std::memcpy(out, dev_->last.data(), std::min(dev_->last.size(), size));
         dev_->reads++;
         return DiResult::ok;
     }

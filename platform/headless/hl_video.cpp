@@ -4,6 +4,7 @@
 
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_display.h"
+#include "platform/headless/hl_gl.h"
 #include "platform/headless/hl_input.h"
 #include "platform/headless/hl_services.h"
 #include "platform/video_memory.h"
@@ -85,6 +86,7 @@ VideoService *headless_video_service() {
 namespace hl {
 
 void display_reset() {
+    gl_reset();
     window_reset();
     timer_reset();
     input_reset();

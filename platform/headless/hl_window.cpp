@@ -29,6 +29,7 @@ struct WinState : WindowModel<WndRec> {
     Rect work{0, 0, 1024, 740};
     bool other_instance = false;
     int raises = 0;
+    std::string main_class;
     std::set<int> keys;
     bool cursor = true;
     std::vector<hl::PictureFrame> pictures;
@@ -59,8 +60,11 @@ class HeadlessWindow final : public WindowService {
         return st().add_class(desc);
     }
     void unregister_class(const char *name) override { st().remove_class(name); }
-    bool other_instance_raise(const char *) override {
-        if (st().other_instance) st().raises++;
+    bool other_instance_raise(const char *class_name) override {
+        if (st().other_instance)
+            st().raises++;
+        else
+            st().main_class = class_name ? class_name : "";
         return st().other_instance;
     }
     Wnd create_window(const char *class_name, const char *title, std::uint32_t style, Rect outer,
@@ -164,6 +168,7 @@ class HeadlessWindow final : public WindowService {
 
     bool peek_message(Msg *out, bool remove) override {
         hl::run_timers();
+        st().deliver_close_request(st().main_class);
         return st().next_message(out, remove);
     }
     LResult dispatch_message(const Msg &m) override { return st().dispatch(*this, m); }
@@ -240,6 +245,9 @@ void set_other_instance(bool running) {
 }
 int raise_requests() {
     return st().raises;
+}
+void quit_event() {
+    st().close_requested = true;
 }
 void set_key_down(int k, bool down) {
     if (down)

@@ -15,12 +15,17 @@ bool sdl_has_focus(Wnd w);
 // The window is shown fullscreen on the desktop (true) or as a normal window; its geometry as the
 // engine sees it stays what the engine set.
 void sdl_set_fullscreen(Wnd w, bool fullscreen);
+// The window's 2-D renderer and its textures go, so that an OpenGL context can draw into it.
+void sdl_drop_renderer(Wnd w);
 
 // Video hooks called by the window service.
-void sdl_video_focus_lost(Wnd w);  // fullscreen surfaces are lost
-void sdl_video_repaint(Wnd w);     // shows the last picture again (expose, size)
+void sdl_video_focus_lost(Wnd w);     // fullscreen surfaces are lost
+void sdl_video_repaint(Wnd w);        // shows the last picture again (expose, size)
+void sdl_video_renderer_gone(Wnd w);  // the window's renderer is about to go: its textures first
 
 WindowService *sdl_window_service();
 VideoService *sdl_video_service();
+class GlService;
+GlService *sdl_gl_service();
 
 }  // namespace pl

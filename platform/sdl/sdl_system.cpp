@@ -82,9 +82,11 @@ class SdlSystem final : public SystemService {
                         (static_cast<std::uint64_t>(si.freeram) + si.bufferram) * unit};
     }
     bool dx_probe(const char *step) override {
-        // The display steps need a display that SDL can open; the input steps its joystick input.
-        if (std::strncmp(step, "dinput.", 7) == 0) return sdl_ensure_video() && sdl_ensure_input();
-        return sdl_ensure_video();
+        // The display steps need a display that SDL can open (without one the program ends here
+        // with the reason); the input steps its joystick input.
+        sdl_require_display();
+        if (std::strncmp(step, "dinput.", 7) == 0) return sdl_ensure_input();
+        return true;
     }
     bool heap_ok() override { return true; }
     void set_priority(Priority) override {}
@@ -108,7 +110,8 @@ void install_sdl() {
                            .video = sdl_video_service(),
                            .timer = thread_timer_service(),
                            .input = sdl_input_service(),
-                           .audio = sdl_audio_service()};
+                           .audio = sdl_audio_service(),
+                           .gl = sdl_gl_service()};
     install(&backend);
 }
 

@@ -34,6 +34,12 @@ class SdlVideo final : public MemoryVideo {
         if (r == DdResult::ok) window_ = w;
         return r;
     }
+    void drop_texture(Wnd w) {
+        if (w.v != window_.v || !texture_) return;
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        texture_w_ = texture_h_ = last_w_ = last_h_ = 0;
+    }
     void release_device() override {
         MemoryVideo::release_device();
         if (texture_) SDL_DestroyTexture(texture_);
@@ -81,11 +87,16 @@ class SdlVideo final : public MemoryVideo {
             texture_h_ = f.height;
             if (!texture_) return;
         }
-        void *pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-        convert(f, static_cast<std::uint8_t *>(pixels), pitch);
-        SDL_UnlockTexture(texture_);
+        if (f.bpp == 32) {
+            // The surface's 32-bit pixels are the texture's own format: handed over as they are.
+            if (SDL_UpdateTexture(texture_, nullptr, f.bits, f.pitch) != 0) return;
+        } else {
+            void *pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+            convert(f, static_cast<std::uint8_t *>(pixels), pitch);
+            SDL_UnlockTexture(texture_);
+        }
         last_w_ = f.width;
         last_h_ = f.height;
         last_x_ = f.fullscreen ? 0 : f.x;
@@ -205,6 +216,10 @@ void sdl_video_focus_lost(Wnd w) {
 
 void sdl_video_repaint(Wnd w) {
     service().repaint(w);
+}
+
+void sdl_video_renderer_gone(Wnd w) {
+    service().drop_texture(w);
 }
 
 void sdl_capture_next() {

@@ -16,7 +16,9 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_instance.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/window_model.h"
 
 namespace pl {
@@ -30,6 +32,7 @@ struct WndRec {
     std::uint32_t gen = 0;
     bool alive = false, visible = false, iconic = false, topmost = false, invalid = false;
     bool fullscreen = false, focused = false;
+    bool gone = false;  // destroyed from outside: nothing may draw into it any more
     std::string class_name;
     std::uint32_t style = 0;
     Rect outer;
@@ -51,7 +54,8 @@ class SdlWindow final : public WindowService {
 
     Wnd create_window(const char *class_name, const char *title, std::uint32_t style, Rect outer,
                       bool topmost) override {
-        if (!class_name || !model_.classes.count(class_name) || !sdl_ensure_video()) return Wnd{};
+        if (!class_name || !model_.classes.count(class_name)) return Wnd{};
+        sdl_require_display();  // a window nobody can see is never made
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (style & ws::thickframe) flags |= SDL_WINDOW_RESIZABLE;
         if (style & ws::popup) flags |= SDL_WINDOW_BORDERLESS;
@@ -62,8 +66,7 @@ class SdlWindow final : public WindowService {
         SDL_Window *sw =
             SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags);
         if (!sw) return Wnd{};
-        SDL_Renderer *r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_ACCELERATED);
-        if (!r) r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
+        SDL_Renderer *r = sdl_create_renderer(sw);
         if (!r) {
             SDL_DestroyWindow(sw);
             return Wnd{};
@@ -93,9 +96,11 @@ class SdlWindow final : public WindowService {
         send_message(wnd, msg::destroy, 0, 0);
         WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return;
-        if (w->picture) SDL_DestroyTexture(w->picture);
-        if (w->renderer) SDL_DestroyRenderer(w->renderer);
-        if (w->window) SDL_DestroyWindow(w->window);
+        if (!w->gone) {
+            if (w->picture) SDL_DestroyTexture(w->picture);
+            if (w->renderer) SDL_DestroyRenderer(w->renderer);
+            if (w->window) SDL_DestroyWindow(w->window);
+        }
         w->window = nullptr;
         w->renderer = nullptr;
         w->picture = nullptr;
@@ -177,14 +182,15 @@ class SdlWindow final : public WindowService {
     }
     Rect work_area() override {
         SDL_Rect r{0, 0, 0, 0};
-        if (sdl_ensure_video() && SDL_GetDisplayUsableBounds(0, &r) == 0)
-            return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+        sdl_require_display();
+        if (SDL_GetDisplayUsableBounds(0, &r) == 0) return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
         Point s = screen_size();
         return Rect{0, 0, s.x, s.y};
     }
     Point screen_size() override {
         SDL_DisplayMode m;
-        if (sdl_ensure_video() && SDL_GetDesktopDisplayMode(0, &m) == 0) return Point{m.w, m.h};
+        sdl_require_display();
+        if (SDL_GetDesktopDisplayMode(0, &m) == 0) return Point{m.w, m.h};
         return Point{640, 480};
     }
     void invalidate(Wnd wnd) override {
@@ -269,7 +275,7 @@ class SdlWindow final : public WindowService {
 
     void paint_picture(Wnd wnd, const Picture8 &p) override {
         WndRec *w = handle_find(model_.wnds, wnd.v);
-        if (!w || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
+        if (!w || w->gone || !p.pixels || !p.palette || p.width <= 0 || p.height <= 0) return;
         std::vector<Uint32> argb(static_cast<std::size_t>(p.width) * p.height);
         for (std::size_t i = 0; i < argb.size(); i++) {
             const Rgb &c = p.palette[p.pixels[i]];
@@ -341,7 +347,16 @@ class SdlWindow final : public WindowService {
         if (!w.window || w.fullscreen) return;
         Rect c = client_of(w.outer, w.style, w.menu.v != 0);
         SDL_SetWindowSize(w.window, std::max(1, width(c)), std::max(1, height(c)));
-        SDL_SetWindowPosition(w.window, c.left, c.top);
+        // A place is given for the client area, and SDL takes the frame off it; right after
+        // fullscreen the window manager has not told SDL of the frame yet, but places the frame
+        // where it is asked to: the frame we know is taken off here instead.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        bool unframed = SDL_GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 &&
+                        !(top | left | bottom | right);
+        if (frame_known_ && unframed && !(w.style & ws::popup))
+            SDL_SetWindowPosition(w.window, c.left - frame_.left, c.top - frame_.top);
+        else
+            SDL_SetWindowPosition(w.window, c.left, c.top);
         w.echo_until = SDL_GetTicks() + kEchoMs;
     }
 
@@ -356,16 +371,9 @@ class SdlWindow final : public WindowService {
         return nullptr;
     }
 
-    Wnd main_window() {
-        for (std::size_t i = 0; i < model_.wnds.size(); i++)
-            if (model_.wnds[i].alive && model_.wnds[i].class_name == instance_.class_name())
-                return Wnd{handle_of(i, model_.wnds[i].gen)};
-        return Wnd{};
-    }
-
     void accept_raise_requests() {
         if (!instance_.raise_requested()) return;
-        Wnd m = main_window();
+        Wnd m = model_.main_window(instance_.class_name());
         if (WndRec *w = handle_find(model_.wnds, m.v)) {
             if (w->iconic) SDL_RestoreWindow(w->window);
             SDL_RaiseWindow(w->window);
@@ -488,12 +496,31 @@ class SdlWindow final : public WindowService {
         post_message(wnd, m, static_cast<WParam>(k), lp);
     }
 
+    // The X window under an SDL window was destroyed by someone else: the window closes as if its
+    // close button was pressed, and nothing draws into it any more.
+    void window_destroyed(unsigned long x_window) {
+        for (std::size_t i = 0; i < model_.wnds.size(); i++) {
+            WndRec &w = model_.wnds[i];
+            if (!w.alive || w.gone || !w.window || sdl_x11_window_of(w.window) != x_window) continue;
+            w.gone = true;
+            post_message(Wnd{handle_of(i, w.gen)}, msg::close, 0, 0);
+        }
+    }
+
     void pump() {
         if (!sdl_ensure_video()) return;
         accept_raise_requests();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
+                case SDL_QUIT:
+                    model_.close_requested = true;
+                    break;
+                case SDL_SYSWMEVENT: {
+                    unsigned long x_window = 0;
+                    if (sdl_x11_destroyed(e.syswm.msg, &x_window)) window_destroyed(x_window);
+                    break;
+                }
                 case SDL_WINDOWEVENT:
                     window_event(e.window);
                     break;
@@ -529,6 +556,7 @@ class SdlWindow final : public WindowService {
                     break;
             }
         }
+        model_.deliver_close_request(instance_.class_name());
         if (sizing_.v && SDL_TICKS_PASSED(SDL_GetTicks(), last_size_event_ + kSizeMoveQuietMs)) {
             Wnd wnd = sizing_;
             sizing_ = Wnd{};
@@ -558,12 +586,12 @@ WindowService *sdl_window_service() {
 
 SDL_Window *sdl_window_for(Wnd w) {
     auto *r = service().rec(w);
-    return r ? r->window : nullptr;
+    return r && !r->gone ? r->window : nullptr;
 }
 
 SDL_Renderer *sdl_renderer_for(Wnd w) {
     auto *r = service().rec(w);
-    return r ? r->renderer : nullptr;
+    return r && !r->gone ? r->renderer : nullptr;
 }
 
 bool sdl_has_focus(Wnd w) {
@@ -573,6 +601,16 @@ bool sdl_has_focus(Wnd w) {
 
 void sdl_set_fullscreen(Wnd w, bool fullscreen) {
     service().set_fullscreen(w, fullscreen);
+}
+
+void sdl_drop_renderer(Wnd w) {
+    auto *r = service().rec(w);
+    if (!r || !r->renderer) return;
+    sdl_video_renderer_gone(w);
+    if (r->picture) SDL_DestroyTexture(r->picture);
+    SDL_DestroyRenderer(r->renderer);
+    r->picture = nullptr;
+    r->renderer = nullptr;
 }
 
 }  // namespace pl

@@ -16,29 +16,6 @@ struct MOD_MIX_PARAMS {
     bool written;    // the target holds data of this chunk: add into it rather than store
 };
 
-// The voice being mixed.
-struct MixJob {
-    const int8_t *data;
-    uint32_t pos, frac;
-    uint32_t step_int, step_frac;
-    uint32_t end, loop_length;
-    bool looping;
-    int32_t vl, vr;
-    int32_t cur, prev, prev2;
-    int32_t last_l, last_r;
-    uint8_t selector;
-};
-
-// Source value at a position; past the end a looping voice reads from its loop, others read 0.
-inline int32_t fetch(const MixJob &j, uint32_t pos) {
-    if (pos < j.end) return j.data[pos];
-    if (j.looping && j.loop_length) {
-        uint32_t start = j.end - j.loop_length;
-        return j.data[start + (pos - j.end) % j.loop_length];
-    }
-    return 0;
-}
-
 inline void put(int32_t *out, int32_t l, int32_t r, bool add) {
     if (add) {
         out[0] += l;
@@ -49,7 +26,7 @@ inline void put(int32_t *out, int32_t l, int32_t r, bool add) {
     }
 }
 
-inline int32_t interp_value(const MixJob &j, int variant) {
+inline int32_t interp_value(const MOD_MIX_JOB &j, int variant) {
     if (variant == 1) return (j.prev << 16) - (j.prev - j.cur) * static_cast<int32_t>(j.frac);
     int32_t inner = (j.prev2 + j.cur - 2 * j.prev) * static_cast<int32_t>(j.frac);
     return static_cast<int32_t>((static_cast<int64_t>(j.prev) << 16) +
@@ -57,11 +34,11 @@ inline int32_t interp_value(const MixJob &j, int variant) {
                                 ((static_cast<int64_t>(inner) * j.frac) >> 17));
 }
 
-typedef void (*MOD_MIX_LOOP)(MixJob &j, int32_t *out, uint32_t n, uint8_t index);
+typedef void (*MOD_MIX_LOOP)(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index);
 
 // Groups 0 and 1: n frames at constant volume, adding or storing.
 template <bool Add, int Variant>
-void mix_n(MixJob &j, int32_t *out, uint32_t n, uint8_t index) {
+void mix_n(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index) {
     if (n == 0) return;
     int32_t l = 0, r = 0;
     if (Variant == 0) {
@@ -101,13 +78,7 @@ void mix_n(MixJob &j, int32_t *out, uint32_t n, uint8_t index) {
             r = static_cast<int32_t>((value * j.vr) >> 16);
             put(out, l, r, Add);
             j.frac += j.step_frac;
-            if (j.frac > 0xFFFF) {
-                j.frac &= 0xFFFF;
-                ++j.pos;
-                if (Variant == 2) j.prev2 = j.prev;
-                j.prev = j.cur;
-                j.cur = fetch(j, j.pos);
-            }
+            if (j.frac > 0xFFFF) mod_mix_carry(j, Variant);
         }
     }
     j.last_l = l;
@@ -117,7 +88,7 @@ void mix_n(MixJob &j, int32_t *out, uint32_t n, uint8_t index) {
 
 // Groups 2 and 3: one frame at the current volumes.
 template <bool Add, int Variant>
-void mix_one(MixJob &j, int32_t *out, uint32_t, uint8_t index) {
+void mix_one(MOD_MIX_JOB &j, int32_t *out, uint32_t, uint8_t index) {
     int32_t l, r;
     if (Variant == 0 || Variant == 3) {
         int32_t s = j.data[j.pos];
@@ -138,12 +109,12 @@ void mix_one(MixJob &j, int32_t *out, uint32_t, uint8_t index) {
 
 // Group 4: the interpolation points after the source advanced.
 template <int Variant>
-void shift_points(MixJob &j, int32_t *, uint32_t, uint8_t) {
+void shift_points(MOD_MIX_JOB &j, int32_t *, uint32_t, uint8_t) {
     if (Variant == 2) j.prev2 = j.prev;
     j.prev = j.cur;
 }
 
-void mix_nothing(MixJob &, int32_t *, uint32_t, uint8_t) {}
+void mix_nothing(MOD_MIX_JOB &, int32_t *, uint32_t, uint8_t) {}
 
 struct LoopTable {
     MOD_MIX_LOOP slot[80];
@@ -170,6 +141,24 @@ struct LoopTable {
     }
 };
 const LoopTable MOD_MIX_LOOPS;
+
+// The constant-volume loops in use for the signed 8-bit format: [add][variant], null = the loop
+// table's.
+struct FastLoops {
+    MOD_MIX_PATH path;
+    MOD_FAST_LOOP loop[2][4];
+    MOD_FAST_RAMP ramp[2][4];
+    explicit FastLoops(MOD_MIX_PATH p) { select(p); }
+    void select(MOD_MIX_PATH p) {
+        path = p;
+        for (uint32_t add = 0; add < 2; ++add)
+            for (uint32_t v = 0; v < 4; ++v) {
+                loop[add][v] = mod_fast_loop(p, add != 0, v);
+                ramp[add][v] = mod_fast_ramp(p, add != 0, v);
+            }
+    }
+};
+FastLoops g_fast(mod_best_mix_path());
 
 // Modulation kinds of the voice-effect codes (the mix-kind table); a code with the one-shot bit
 // set has none.
@@ -283,7 +272,7 @@ bool mod_voice_update(uint32_t v, int64_t base, MOD_MIX_PARAMS &p) {
     return true;
 }
 
-void load_job(uint32_t v, uint32_t step, MixJob &j) {
+void load_job(uint32_t v, uint32_t step, MOD_MIX_JOB &j) {
     j.data = mod_voice_data(v);
     j.pos = voice_position[v];
     j.frac = voice_fraction[v];
@@ -300,7 +289,7 @@ void load_job(uint32_t v, uint32_t step, MixJob &j) {
     j.selector = g_mod_mix.selector[v];
 }
 
-void save_job(uint32_t v, const MixJob &j) {
+void save_job(uint32_t v, const MOD_MIX_JOB &j) {
     voice_position[v] = j.pos;
     voice_fraction[v] = static_cast<uint16_t>(j.frac);
     g_mod_mix.cur[v] = j.cur;
@@ -364,12 +353,16 @@ uint32_t mod_mix_voice(uint32_t v, int32_t *target, uint32_t frames, const MOD_M
     uint8_t variant = variant_for(p.step);
     uint8_t index = static_cast<uint8_t>(variant * 4 + (voice_flags[v] & 3));
     uint32_t group = p.written ? 0 : 1;
-    MixJob j;
+    MOD_MIX_JOB j;
     load_job(v, p.step, j);
     j.vl = p.vl;
     j.vr = p.vr;
     uint32_t n = to_end < frames ? to_end : frames;
-    MOD_MIX_LOOPS.slot[group * 16 + index](j, target, n, index);
+    MOD_FAST_LOOP fast = (voice_flags[v] & 3) == 0 ? g_fast.loop[group == 0][variant] : nullptr;
+    if (fast)
+        fast(j, target, n, index);
+    else
+        MOD_MIX_LOOPS.slot[group * 16 + index](j, target, n, index);
     save_job(v, j);
     if (to_end > frames) return 0;
     if (wrap(v)) return frames - n;
@@ -386,15 +379,54 @@ int32_t mod_ramp_step(int32_t delta) {
     return q;
 }
 
+// Frames a ramp of one volume from cur by step reaches its target in, counting the frame on which
+// it arrives; 0 for a ramp that never arrives or whose sums could leave 31 bits, which the
+// one-frame loops take.
+uint32_t ramp_frames(int32_t cur, int32_t target, int32_t step) {
+    const int32_t limit = 1 << 30;
+    if (cur <= -limit || cur >= limit || target <= -limit || target >= limit || step <= -limit ||
+        step >= limit)
+        return 0;
+    if (step == 0) return cur == target ? 1 : 0;
+    int64_t d = static_cast<int64_t>(target) - cur;
+    if ((step > 0) != (d > 0)) return 0;
+    int64_t s = step > 0 ? step : -static_cast<int64_t>(step);
+    int64_t k = ((d > 0 ? d : -d) + s - 1) / s;
+    return k > 0xFFFF ? 0 : static_cast<uint32_t>(k);
+}
+
+// One volume after done frames of a ramp that arrives after k.
+void ramp_on(int32_t &cur, int32_t target, int32_t &step, uint32_t k, uint32_t done) {
+    if (done >= k) {
+        cur = target;
+        step = 0;
+    } else {
+        cur += static_cast<int32_t>(done) * step;
+    }
+}
+
 // Per-frame mixing with ramping volumes; returns the frames still to mix.
 uint32_t mod_mix_voice_ramped(uint32_t v, int32_t *target, uint32_t frames, const MOD_MIX_PARAMS &p) {
     uint8_t variant = variant_for(p.step);
     uint8_t index = static_cast<uint8_t>(variant * 4 + (voice_flags[v] & 3));
-    MixJob j;
+    MOD_MIX_JOB j;
     load_job(v, p.step, j);
     int32_t &cl = g_mod_mix.cur_l[v], &cr = g_mod_mix.cur_r[v];
     int32_t tl = g_mod_mix.target_l[v], tr = g_mod_mix.target_r[v];
     uint32_t done = 0;
+    MOD_FAST_RAMP fast = (voice_flags[v] & 3) == 0 ? g_fast.ramp[p.written][variant] : nullptr;
+    uint32_t kl = ramp_frames(cl, tl, g_mod_mix.step_l[v]), kr = ramp_frames(cr, tr, g_mod_mix.step_r[v]);
+    if (fast && kl && kr) {
+        uint32_t k = kl > kr ? kl : kr;
+        MOD_MIX_RAMP ramp = {cl, cr, g_mod_mix.step_l[v], g_mod_mix.step_r[v], tl, tr};
+        done = fast(j, target, k < frames ? k : frames, index, ramp);
+        ramp_on(cl, tl, g_mod_mix.step_l[v], kl, done);
+        ramp_on(cr, tr, g_mod_mix.step_r[v], kr, done);
+        if (done == k) {
+            save_job(v, j);
+            return frames - done;
+        }
+    }
     while (done < frames) {
         if (j.pos >= j.end) {
             save_job(v, j);
@@ -518,6 +550,16 @@ void mod_send_to_bus(int32_t *bus, uint32_t frames, uint32_t level, bool written
 }
 
 }  // namespace
+
+void mod_mix_portable(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index, bool add, uint32_t variant) {
+    MOD_MIX_LOOPS.slot[(add ? 0 : 16) + variant * 4](j, out, n, index);
+}
+
+MOD_MIX_PATH mod_select_mix_path(MOD_MIX_PATH path) {
+    MOD_MIX_PATH old = g_fast.path;
+    g_fast.select(path);
+    return old;
+}
 
 const int8_t *mod_voice_data(uint32_t v) {
     if (voice_flags[v] & VF_SAMPLE_VOICE) return g_mod_mix.raw_data[v];

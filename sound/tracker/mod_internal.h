@@ -225,6 +225,62 @@ struct MOD_VOICE_MIX_STATE {
     const int8_t *raw_data[256];  // sample voices started outside the song
 };
 extern MOD_VOICE_MIX_STATE g_mod_mix;
+
+// The voice a mixing loop works on: its source, position and step, volumes and interpolation
+// state, loaded before the loop and saved after it.
+struct MOD_MIX_JOB {
+    const int8_t *data;
+    uint32_t pos, frac;
+    uint32_t step_int, step_frac;
+    uint32_t end, loop_length;
+    bool looping;
+    int32_t vl, vr;
+    int32_t cur, prev, prev2;
+    int32_t last_l, last_r;
+    uint8_t selector;
+};
+
+// Source value at a position; past the end a looping voice reads from its loop, others read 0.
+inline int32_t mod_mix_fetch(const MOD_MIX_JOB &j, uint32_t pos) {
+    if (pos < j.end) return j.data[pos];
+    if (j.looping && j.loop_length) {
+        uint32_t start = j.end - j.loop_length;
+        return j.data[start + (pos - j.end) % j.loop_length];
+    }
+    return 0;
+}
+
+// The interpolating variants' step after the fraction passed 0xFFFF: the source moves one byte on
+// and the interpolation points shift (prev2 only for variant 2).
+inline void mod_mix_carry(MOD_MIX_JOB &j, int variant) {
+    j.frac &= 0xFFFF;
+    ++j.pos;
+    if (variant == 2) j.prev2 = j.prev;
+    j.prev = j.cur;
+    j.cur = mod_mix_fetch(j, j.pos);
+}
+
+// The constant-volume mixing loops (groups 0 and 1) of the signed 8-bit format come in three
+// builds: the portable loops of the loop table, which are also the reference, and vectorised ones
+// for SSE2 and for AVX2 that give the same bytes. The fastest the processor has is chosen at start.
+enum MOD_MIX_PATH : uint8_t { MOD_MIX_PORTABLE, MOD_MIX_SSE2, MOD_MIX_AVX2 };
+typedef void (*MOD_FAST_LOOP)(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index);
+// The path's loop for add (group 0) or store and a variant 0..3; null = the portable loop.
+MOD_FAST_LOOP mod_fast_loop(MOD_MIX_PATH path, bool add, uint32_t variant);
+// A volume ramp in progress: current volumes, per-frame steps and targets.
+struct MOD_MIX_RAMP {
+    int32_t cur_l, cur_r, step_l, step_r, target_l, target_r;
+};
+// Mixes the first frames, four at a time while the source lasts, of a ramp that lasts at least n
+// frames; returns the frames mixed. Null when the path has none.
+typedef uint32_t (*MOD_FAST_RAMP)(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index,
+                                  const MOD_MIX_RAMP &ramp);
+MOD_FAST_RAMP mod_fast_ramp(MOD_MIX_PATH path, bool add, uint32_t variant);
+MOD_MIX_PATH mod_best_mix_path();
+// The portable loop of the signed 8-bit format for add or store and a variant.
+void mod_mix_portable(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index, bool add, uint32_t variant);
+// Selects the path the mixer uses (tests compare them); returns the one it used before.
+MOD_MIX_PATH mod_select_mix_path(MOD_MIX_PATH path);
 void mod_reset_mix_history();
 void mod_voice_clear_history(uint32_t voice);
 void mod_zero_interpolation();

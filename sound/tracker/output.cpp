@@ -4,6 +4,10 @@
 
 #include "sound/tracker/mod_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void *g_mod_out1 = nullptr;
 void *g_mod_out2 = nullptr;
 
@@ -38,7 +42,19 @@ template <int Slot>
 void convert(uint32_t frames, const int32_t *src, uint8_t *o1, uint8_t *o2) {
     constexpr bool wide = Slot & 1, stereo = Slot & 2, is_signed = Slot & 4;
     constexpr bool swap = wide && (Slot & 8), rl = stereo && (Slot & 16), split = Slot & 32;
-    for (uint32_t i = 0; i < frames; ++i, src += 2) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Signed 16-bit stereo, the sound module's format, four frames at a time: clamping to
+    // -0x800000..0x7FFFFF and shifting is shifting and saturating to 16 bits.
+    if (Slot == 7) {
+        for (; i + 4 <= frames; i += 4, src += 8, o1 += 16) {
+            __m128i a = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src)), 8);
+            __m128i b = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 4)), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o1), _mm_packs_epi32(a, b));
+        }
+    }
+#endif
+    for (; i < frames; ++i, src += 2) {
         if (!stereo) {
             int32_t m = clamp((static_cast<int64_t>(src[0]) + src[1]) >> 9, -32768, 32767);
             uint32_t v =

@@ -115,6 +115,39 @@ TEST_F(DspTest, SlotsWriteEveryDepthPairInsideTheSurface) {
     EXPECT_EQ(zr_dsp_install_slots(8, none), 0);
 }
 
+// Wide pictures take the vectorised rows where the processor has them: every pixel of the game's
+// sizes, of a width with a tail and of a picture clipped on the left is its palette entry, and
+// nothing around it is touched.
+TEST_F(DspTest, WidePicturesPresentEveryPixelThroughThePalette) {
+    const ZR_PALETTE pal = test_palette();
+    pl::SurfaceDesc desc{1300, 4, 32, 0, 0, 0};
+    ASSERT_EQ(zr_dsp_install_slots(8, desc), 1);
+    g_zr_dsp_slots.set_palette(&pal);
+    struct Case {
+        int w, x;
+    } cases[] = {{320, 0}, {1280, 3}, {333, 1}, {200, -71}, {63, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.w << " at " << c.x);
+        Surface s = surface(1300, 4, 32);
+        std::vector<uint8_t> src(static_cast<size_t>(c.w) * 3);
+        for (size_t i = 0; i < src.size(); i++) src[i] = static_cast<uint8_t>(i * 73 + i / 7);
+        ZR_BITMAP b = bitmap_over(src, c.w, 3);
+        b.x = static_cast<int16_t>(c.x);
+        b.y = 1;
+        pl::Locked l = s.locked();
+        g_zr_dsp_slots.present(&l, &b);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < s.pitch; x++) {
+                int sx = x / 4 - c.x, sy = y - 1;
+                uint8_t want = kUntouched;
+                if (x < 1300 * 4 && sx >= 0 && sx < c.w && sy >= 0 && sy < 3)
+                    want = expected(8, 32, src[static_cast<size_t>(sy) * c.w + sx], pal)[x % 4];
+                ASSERT_EQ(s.bytes[static_cast<size_t>(y) * s.pitch + x], want)
+                    << "byte " << x << " row " << y;
+            }
+    }
+}
+
 // A member reads only bitmaps with the pixel size it steps through; others (a 4-bit picture, a
 // 16-bit screen that could not be converted) would be read past their ends.
 TEST_F(DspTest, PresentReadsOnlyBitmapsOfItsOwnPixelSize) {

@@ -1,0 +1,12 @@
+#include "platform/pl_backend.h"
+#include "platform/pl_gl.h"
+
+namespace pl {
+
+GlService &opengl() {
+    Backend *b = backend();
+    if (!b->gl) missing_service("gl");
+    return *b->gl;
+}
+
+}  // namespace pl
