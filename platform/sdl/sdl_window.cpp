@@ -63,8 +63,11 @@ class SdlWindow final : public WindowService {
         Rect c = client_of(outer, style, false);
         int w = std::max(1, width(c)), h = std::max(1, height(c));
         std::string t = cp1252_to_utf8(title ? title : "");
-        SDL_Window *sw =
-            SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags);
+        // Every window can take an OpenGL context later, whichever renderer draws it now.
+        SDL_Window *sw = SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h,
+                                          flags | SDL_WINDOW_OPENGL);
+        if (!sw)
+            sw = SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags);
         if (!sw) return Wnd{};
         SDL_Renderer *r = sdl_create_renderer(sw);
         if (!r) {

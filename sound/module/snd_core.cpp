@@ -51,7 +51,9 @@ namespace {
 constexpr const char *kSection = "Sound";
 constexpr const char *kTerminating = "Terminating";
 
-int g_lock_depth = 0;  // holds of the music lock by its owner
+// Holds of the music lock by this thread: a box asked for while they last waits for the outermost
+// release, and a refill on a thread already inside a locked operation does nothing.
+thread_local int g_lock_depth = 0;
 std::vector<std::pair<std::string, std::string>> g_pending_boxes;
 
 // A device step that failed: its box, both volumes -1, nothing of the device kept.

@@ -134,7 +134,16 @@ TEST_F(SndTest, EffectsSoundAtTheLevelTheirVolumesGive) {
             EXPECT_NEAR(played_level(e), 1.0, 0.002);
         }
     }
+    // Play with a volume: the own volume is kept for later changes of SoundVolume.
+    zr_snd_set_sound_volume(75);
+    hl::audio_clear_capture();
+    ASSERT_EQ(zr_snd_effect_play_volume(e, 0, 0, 50), 1);
+    hl::advance(50);
+    EXPECT_NEAR(zt::rms(zt::channel(hl::audio_capture(), 0, 100, 2000)) / 16384.0,
+                std::pow(10.0, -863 / 2000.0), 0.002);
+    EXPECT_EQ(g_snd.effect_volumes[0], 50);
     zr_snd_set_sound_volume(100);
+    EXPECT_NEAR(played_level(e), std::pow(10.0, zr_snd_attenuation(50) / 2000.0), 0.002);
     zr_snd_effect_set_volume(e, 100);
     struct Pan {
         int pan;

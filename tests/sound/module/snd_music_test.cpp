@@ -221,6 +221,33 @@ TEST_F(SndMusic, ALostStreamIsRestoredAndARefillInsideALockedOperationWaits) {
     EXPECT_EQ(snt::first_difference(hl::audio_capture(), want), SIZE_MAX);
 }
 
+TEST_F(SndMusic, BoxesAskedForUnderTheLockShowOnceItIsLetGo) {
+    ASSERT_EQ(init(), 1);
+    {
+        SndLock held;
+        EXPECT_EQ(zr_snd_music_load("NONE.S3M"), 0);
+        EXPECT_TRUE(hl::boxes().empty());  // the refill must not wait behind a box
+    }
+    ASSERT_EQ(hl::boxes().size(), 1u);
+    EXPECT_EQ(hl::boxes()[0].text, "File not found NONE.S3M");
+}
+
+TEST_F(SndMusic, MutingEveryChannelSilencesTheSongAndUnmutingBringsItBack) {
+    ASSERT_EQ(init(), 1);
+    int id = zr_snd_music_load("SONG.S3M");
+    play_fresh(id);
+    snt::SndTest::refill_for(500, id);
+    zr_snd_mute_music_channel(256, 1);
+    snt::SndTest::refill_for(2000, id);  // the second rendered before the mute plays out first
+    std::vector<std::int16_t> cap = hl::audio_capture();
+    EXPECT_GT(zt::rms(zt::channel(cap, 0, 0, 44100)), 500);
+    EXPECT_LT(zt::rms(zt::channel(cap, 0, cap.size() / 2 - 22050)), 1);
+    zr_snd_mute_music_channel(256, 0);
+    hl::audio_clear_capture();
+    snt::SndTest::refill_for(2000, id);
+    EXPECT_GT(zt::rms(zt::channel(hl::audio_capture(), 0, 44100)), 500);
+}
+
 TEST_F(SndMusic, NamesAreDispatchedByTheirExtension) {
     ASSERT_EQ(init(), 1);
     zt::write_file("song.s3m", std::string(writers::s3m_write(snt::varied_song()).size(), 'x'));
