@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pl_window.h"
+
 // ---------------------------------------------------------------------------------------------
 // Capacities and constants
 
@@ -415,6 +417,17 @@ extern char *game_credits[GAME_MAX_CREDITS];
 extern int32_t game_credit_count;
 // The text of message n, "" when the messages file did not supply it.
 const char *game_message(int n);
+
+constexpr const char *GAME_TEXTS_FILE = "DATA\\TEXTS.TXT";
+// The display's language list, which names the current language.
+extern struct ZR_LANG_LIST *g_languages;
+// The menu hook: the current language's messages and credits files named in TEXTS.TXT are read
+// again (a missing key keeps the texts), and the sound module takes its menus again.
+void reload_texts_for_language();
+// format with its first placeholder replaced by value; every other character stays as it is.
+std::string replace_first(const std::string &format, const char *placeholder, const std::string &value);
+// The About dialog's procedure: its texts from TEXTS.TXT, centred on the main window.
+pl::LResult about_box_proc(pl::Wnd dialog, uint32_t message, pl::WParam wp, pl::LParam lp);
 
 int Load_Game_Messages(const char *file);
 void free_game_messages();
