@@ -370,3 +370,27 @@ TEST_F(FlowTest, DemoListLinesAndListsWithoutAStartableEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlowTest, ARecordingStartedDuringGetReadyIsWrittenWhenEscOpensTheMenu) {
+    start();
+    g_flags.attract_mode = 0;
+    hold(KEY_S);
+    tick(3);
+    release(KEY_S);
+    ASSERT_EQ(g_demo.recording, 1);
+    tick(300);
+    const int32_t moves = g_demo.movement_index;
+    ASSERT_GT(moves, 0);
+    frame(KEY_ESC);
+    EXPECT_EQ(g_demo.recording, 0);
+    EXPECT_EQ(g_flags.menu_open, 1);
+    ASSERT_TRUE(pl::file_exists("LEVEL\\LEVEL01.DEM"));
+    g_demo.movement_count = 0;
+    EXPECT_EQ(read_demo_file("LEVEL\\LEVEL01.DEM"), 1);
+    EXPECT_EQ(g_demo.movement_count, moves);
+    EXPECT_TRUE(gs::g_messages.empty());
+}
+
+}  // namespace
