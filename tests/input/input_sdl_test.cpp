@@ -138,6 +138,35 @@ TEST(InputSdl, MenusKeysMouseAndJoystick) {
         EXPECT_EQ(g_zr_input_joystick[ZR_INPUT_LEFT], 0);
     }
 
+    // Fullscreen: no bar over the picture until the menu opens over the GDI surface.
+    auto face_pixels = [] {
+        std::vector<std::uint32_t> p;
+        int pw = 0, ph = 0;
+        if (!pl::sdl_captured(&p, &pw, &ph)) return -1;
+        int n = 0;
+        for (int y = 0; y < 20 && y < ph; y++)
+            for (int x = 0; x < pw; x++) n += (p[y * pw + x] & 0xFFFFFF) == 0xD4D0C8u;
+        return n;
+    };
+    pl::sdl_push_key(w, "F4", true);
+    pl::sdl_push_key(w, "F4", false);
+    pump(10);
+    ASSERT_EQ(start.program.fullscreen, 1);
+    pl::sdl_capture_next();
+    zr_dsp_put_bitmap(zr_dsp_virtual_screen(), 0);
+    zr_dsp_show();
+    EXPECT_EQ(face_pixels(), 0);
+    pl::sdl_capture_next();
+    pl::sdl_push_key(w, "Left Alt", true);
+    pl::sdl_push_key(w, "Left Alt", false);
+    pump(5);
+    EXPECT_GT(face_pixels(), 1000);
+    EXPECT_EQ(log_text(), "enter ");
+    pl::sdl_push_key(w, "Escape", true);
+    pl::sdl_push_key(w, "Escape", false);
+    pump(3);
+    EXPECT_EQ(log_text(), "exit ");
+
     zr_input_deinit();
     zr_dsp_shutdown();
     pl::win().destroy_window(w);

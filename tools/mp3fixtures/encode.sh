@@ -5,6 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
+# The encoder is needed only here, so it is installed here rather than by scripts/setup.sh.
+if ! command -v lame >/dev/null; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq lame
+fi
 out=tests/sound/mp3/fixtures
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
