@@ -8,21 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/bench_world.h"
 #include "foundation/zr_mem.h"
 #include "game/game.h"
 #include "level/level.h"
 #include "platform/headless/hl.h"
 #include "platform/pl.h"
-#include "tests/game/sim_world.h"
 
 namespace {
-
-void put(const std::string &name, const std::vector<uint8_t> &bytes) {
-    std::FILE *f = pl::fopen(name.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 int quiet_box(const char *, const char *, unsigned) {
     return 1;
@@ -36,14 +29,10 @@ void set_up() {
     if (g_ready) return;
     g_ready = true;
     hl::reset();
-    std::filesystem::create_directories("level");
-    std::filesystem::create_directories("data");
-    gs::write_game_world(put);
-    gs::write_game_support_files(put);
-    put("DATA\\LEVELS.TXT", {});
+    gb::write_world();
     std::string messages;
     for (int i = 0; i < 47; ++i) messages += "#MESSAGE NUMBER " + std::to_string(i) + "\r\n";
-    put("DATA\\MSG.TXT", std::vector<uint8_t>(messages.begin(), messages.end()));
+    gb::put("DATA\\MSG.TXT", std::vector<uint8_t>(messages.begin(), messages.end()));
     zr_mem_init(&g_heap);
     g_level_hooks.show_message = quiet_box;
     g_level_hooks.request_quit = [] {};
