@@ -79,6 +79,12 @@ void *crt_realloc(void *p, std::size_t n);
 void crt_free(void *p);
 bool crt_heap_ok();  // walk of the run-time heap
 
+// The help viewer. Neither back end has one: every request fails and is only counted.
+namespace help {
+constexpr std::uint32_t context = 0x1, quit = 0x2;
+}
+bool win_help(Wnd owner, const char *file, std::uint32_t command, std::uintptr_t data);
+
 enum class Priority { normal, high, realtime };
 void set_priority(Priority);  // recorded, otherwise no effect
 

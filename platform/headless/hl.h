@@ -39,5 +39,7 @@ void advance(std::uint32_t ms);
 void set_memory(std::uint32_t total, std::uint32_t avail);
 void set_heap_ok(bool ok);
 int priority_changes();
+// Requests of the help viewer with that command (pl::help) since the start of the process.
+int help_requests(std::uint32_t command);
 
 }  // namespace hl
