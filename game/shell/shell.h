@@ -63,7 +63,11 @@ enum : int32_t {
 // The sound effect file names, sound n at index n - 1.
 extern const char *const g_sound_effect_files[23];
 
+// The entry point: the start-up, then the main loop until the quit message, whose code it returns;
+// 0 when the start-up failed.
 int WinMain(void *instance, void *previous, const char *command_line, int show);
+// The start-up alone: 1 when the game runs (the main loop may begin), 0 after a failed step.
+int shell_start_up(void *instance, const char *command_line, int show);
 void game_shutdown();
 void reset_front_end();
 // The game's routines over the sound module, installed in g_game_seams by the start-up.

@@ -198,7 +198,7 @@ void game_shutdown() {
     take_down(true);
 }
 
-int WinMain(void *instance, void *, const char *command_line, int show) {
+int shell_start_up(void *instance, const char *command_line, int show) {
     g_shell = GAME_SHELL{};
     g_timing.pending_ticks.store(0);
     fill_records(instance, command_line, show);
@@ -272,7 +272,11 @@ int WinMain(void *instance, void *, const char *command_line, int show) {
     if (g_front.redraw_pending) on_screen_resized();
     start_game();
     g_shell.started = SHELL_UP_GAME;
+    return 1;
+}
 
+int WinMain(void *instance, void *, const char *command_line, int show) {
+    if (!shell_start_up(instance, command_line, show)) return 0;
     int code = 0;
     while (main_loop_pass(&code)) {
     }
