@@ -203,7 +203,8 @@ class WindowService {
     int enable_item(Menu m, std::uint32_t item, By by, bool enabled);  // the old state: mf::grayed or 0
     bool modify_text(Menu m, std::uint32_t item, By by, const char *text);
     bool item_info(Menu m, std::uint32_t item, By by, MenuItem *out);
-    // The string resource `id` cut to size - 1 characters and ended; its length, 0 when absent.
+    // The string resource `id` cut to size - 1 characters and ended; its length, 0 when absent (or
+    // when the headless back end fails "win.load_string").
     int load_string(std::uint32_t id, char *buf, int size);
 
     // The splash's picture and text, painted into the window's client area.

@@ -44,6 +44,8 @@ struct GAME_SHELL {
     int32_t music_playing;
     int32_t ticks_last_frame;  // n of the previous frame's tick phase
     int32_t frames_drawn;
+    int32_t heap_left;   // net bytes the tracked heap still held when it shut down
+    int32_t heap_clean;  // its own verdict: every byte given back
 };
 extern GAME_SHELL g_shell;
 

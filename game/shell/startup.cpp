@@ -138,12 +138,16 @@ void take_down(bool full) {
         }
         zr_snd_deinit();
     }
+    // A start-up that ends early still shows its splash, and its window has had no close.
+    if (!full && up >= SHELL_UP_FILES) zr_dsp_splashoff();
     if (up >= SHELL_UP_DISPLAY) {
         zr_flic_close(&g_picture);
         g_picture_state = 0;
         if (g_shell.palette) zr_pal_free(g_shell.palette);
         g_shell.palette = nullptr;
         zr_dsp_shutdown();
+        if (!full && g_zr_dsp_window.v && pl::win().is_window(g_zr_dsp_window))
+            pl::win().destroy_window(g_zr_dsp_window);
     }
     if (up >= SHELL_UP_FILES) {
         if (g_shell.languages) zr_lang_free(g_shell.languages);
@@ -157,7 +161,8 @@ void take_down(bool full) {
     if (up >= SHELL_UP_FILES) zr_io_deinit();
     if (up >= SHELL_UP_FOUNDATION) {
         zr_string_exit();
-        zr_mem_exit();
+        g_shell.heap_clean = zr_mem_exit();
+        g_shell.heap_left = zr_mem_get_allocated();
         zr_list_exit();
         zr_error_exit();
     }
@@ -236,8 +241,9 @@ int shell_start_up(void *instance, const char *command_line, int show) {
     read_name("Class", s_class, sizeof s_class);
     read_name("HLPFile", s_help_file, sizeof s_help_file);
 
-    if (!zr_dsp_init(&s_app)) return start_up_failed();
+    // A failed init may hold buffers and a window already: the display's shutdown releases them.
     g_shell.started = SHELL_UP_DISPLAY;
+    if (!zr_dsp_init(&s_app)) return start_up_failed();
     g_level_hooks.request_quit = zr_dsp_quit;
     g_level_hooks.show_message = zr_dsp_error;
 

@@ -1,5 +1,7 @@
 // The program from its entry to its end: start-up into the attract mode, the loop's pace, the
 // shutdown and its figures.
+#include <cstdio>
+
 #include "tests/e2e/e2e_support.h"
 
 using namespace e2e;
@@ -20,6 +22,54 @@ TEST_F(Startup, ReachesTheAttractModeAndPresentsAtTheTimersPace) {
     EXPECT_GE(g_shell.frames_drawn, 95);
     EXPECT_LE(g_shell.frames_drawn, 101);
     EXPECT_GT(hl::frame_count(), 90);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ini_text() {
+    std::FILE *f = std::fopen("ZRVANTO.INI", "rb");
+    if (!f) return "";
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+using Shutdown = Program;
+
+TEST_F(Shutdown, ClosingRunsTheShutdownOnceAndLeavesNoLeak) {
+    start_ok();
+    run(300);
+    // The menu's Exit posts a second close while the first one runs.
+    pl::win().post_message(g_zr_dsp_window, pl::msg::close, 0, 0);
+    pl::win().post_message(g_zr_dsp_window, pl::msg::command, CMD_EXIT, 0);
+    finish();
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit_code, 0);
+    EXPECT_EQ(g_shell.shut_down, 1);
+    EXPECT_EQ(g_shell.started, SHELL_UP_NOTHING);
+    EXPECT_EQ(g_shell.heap_clean, 1);
+    EXPECT_EQ(g_shell.heap_left, 0);
+    EXPECT_TRUE(hl::boxes().empty()) << boxes();
+    EXPECT_EQ(hl::timers_running(), 0);
+    EXPECT_FALSE(hl::audio_device_open());
+    const std::string ini = ini_text();
+    for (const char *key : {"[Display]", "WindowPosition=", "[Preferences]", "Stars=", "[Sound]",
+                            "MusicVolume=", "UsedHeap=0", "NumberAlloc=0"})
+        EXPECT_NE(ini.find(key), std::string::npos) << key << " in\n" << ini;
+}
+
+TEST_F(Shutdown, HelpOpenedThroughTheViewerIsClosedAtTheEnd) {
+    start_ok();
+    run(50);
+    const int before = hl::help_requests(pl::help::quit);
+    g_shell.help_used = 1;
+    close_and_finish();
+    EXPECT_EQ(hl::help_requests(pl::help::quit), before + 1);
 }
 
 }  // namespace
