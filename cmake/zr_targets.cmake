@@ -105,3 +105,20 @@ function(zr_check_sources_listed)
     message(FATAL_ERROR "These sources belong to no target; add each to its folder's CMakeLists.txt:\n  ${missing}")
   endif()
 endfunction()
+
+# zr_add_xvfb_test(NAME src... LIBS lib...): a GoogleTest program on the SDL back end, one CTest
+# case run under a virtual X display (1280 x 1024 x 24) when xvfb-run is there; one at a time,
+# since xvfb-run -a picks a free display number and races with other starts.
+function(zr_add_xvfb_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zr_platform_sdl GTest::gtest GTest::gtest_main)
+  find_program(ZR_XVFB_RUN xvfb-run)
+  if(ZR_XVFB_RUN)
+    add_test(NAME ${name} COMMAND ${ZR_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 RESOURCE_LOCK xvfb WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/sdl_leaks.supp")
+endfunction()

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pl_window.h"
+
 // ---------------------------------------------------------------------------------------------
 // Capacities and constants
 
@@ -314,6 +316,14 @@ struct GAME_SEAMS {
     void (*play_sound)(int effect);
     void (*play_music)(const char *name);
     void (*stop_music)();
+    // The sound module's switches and volumes, the display's screen modes and the help viewer.
+    int (*toggle_music)();
+    int (*toggle_effects)();
+    void (*set_music_volume)(int volume);
+    void (*set_sound_volume)(int volume);
+    int (*toggle_fullscreen)();
+    int (*lowres_fullscreen)();
+    int (*hires_fullscreen)();
 };
 extern GAME_SEAMS g_game_seams;
 void game_seams_reset();
@@ -408,6 +418,17 @@ extern int32_t game_credit_count;
 // The text of message n, "" when the messages file did not supply it.
 const char *game_message(int n);
 
+constexpr const char *GAME_TEXTS_FILE = "DATA\\TEXTS.TXT";
+// The display's language list, which names the current language.
+extern struct ZR_LANG_LIST *g_languages;
+// The menu hook: the current language's messages and credits files named in TEXTS.TXT are read
+// again (a missing key keeps the texts), and the sound module takes its menus again.
+void reload_texts_for_language();
+// format with its first placeholder replaced by value; every other character stays as it is.
+std::string replace_first(const std::string &format, const char *placeholder, const std::string &value);
+// The About dialog's procedure: its texts from TEXTS.TXT, centred on the main window.
+pl::LResult about_box_proc(pl::Wnd dialog, uint32_t message, pl::WParam wp, pl::LParam lp);
+
 int Load_Game_Messages(const char *file);
 void free_game_messages();
 int Load_Credits(const char *file);
@@ -441,6 +462,64 @@ struct GAME_FRONT {
     uint8_t hud_reported;    // a missing head-up display sprite was reported
 };
 extern GAME_FRONT g_front;
+
+// The game's copies of what the display and the sound module report, written by them through the
+// pointers the program shell hands over.
+struct GAME_STATE {
+    int32_t active, ready, fullscreen, lowres, hires;  // display
+    int32_t sound_active, music_on, effects_on, music_volume, sound_volume, interpolation;
+};
+extern GAME_STATE g_state;
+int get_fullscreen();
+int get_music_volume();
+int get_sound_volume();
+int get_sound_fx_on();
+int get_music_on();
+int get_lowres_fullscreen();
+int get_highres_fullscreen();
+
+std::string get_ready_text();
+// Per-frame front end, f being the frame's ticks (pending ticks + 1).
+void update_overlay(double f);
+void run_menu(double f);
+// The open page's lines and its selectable range (first > last: none).
+std::vector<std::string> menu_lines(int &first, int &last);
+// A volume line: text cut to 25 characters with a '*' over its bar, which starts at the first '-'.
+std::string volume_bar(const std::string &text, int volume, bool music);
+void countdown_input_delay(double f);
+void update_lives_and_escape(double f);
+void new_game();
+// After a game over or from the end-game page: the menu over the attract mode.
+void end_game();
+// Opens the help file at topic: a ".hlp" file with the help viewer (its result; g_help_used set
+// on success), any other with the desktop's viewer (0; a box when it cannot start).
+int show_help(int topic);
+extern std::string g_help_file;
+extern uint8_t g_help_used;
+
+// The next attract item: a recorded demo, a timed background showing or a picture.
+void Demo_Init();
+extern int32_t g_demo_index;
+
+enum : int { DEMO_RECORDED = 0, DEMO_SHOWING = 1, DEMO_PICTURE = 2 };
+struct DEMO_ENTRY {
+    int kind;
+    float duration;  // frame-ticks of a showing; 1 for a picture
+    std::string name;
+};
+// One line of the demo list; 0 when it is not an entry.
+int demo_parse_entry(const std::string &line, DEMO_ENTRY &entry);
+// The entries of data\demos.dat in file order; 0 after a reported failure.
+int read_demo_list(std::vector<DEMO_ENTRY> &entries);
+
+// The picture overlay: 1 while it shows, 2 leaving (any input), 0 none.
+extern struct ZR_FLIC g_picture;
+extern int32_t g_picture_state;
+// The game's palette, applied again when a picture ends.
+extern struct ZR_PALETTE *g_game_palette;
+int show_picture(const char *name);
+int picture_step(struct ZR_FLIC *flic, int state);
+void picture_end(struct ZR_FLIC *flic);
 
 // Player 1's record, registered by the program shell; nullptr until then.
 extern struct ZR_PLAYER *g_player1;

@@ -1,6 +1,9 @@
 // The game's ways to the presentation and the sound module. Until the program shell and the sound
-// module install their routines the members do nothing, so the simulation runs on its own.
+// module install their routines the presentation, effects and music do nothing, so the simulation
+// runs on its own; the switches and volumes go to the sound module and the display directly.
+#include "display/zr_dsp.h"
 #include "game/game.h"
+#include "sound/module/zr_snd.h"
 
 namespace {
 
@@ -9,7 +12,17 @@ void no_sound(int) {}
 void no_music(const char *) {}
 void no_stop() {}
 
-constexpr GAME_SEAMS k_default_seams = {no_present, no_sound, no_music, no_stop};
+constexpr GAME_SEAMS k_default_seams = {no_present,
+                                        no_sound,
+                                        no_music,
+                                        no_stop,
+                                        zr_snd_toggle_music,
+                                        zr_snd_toggle_effects,
+                                        zr_snd_set_music_volume,
+                                        zr_snd_set_sound_volume,
+                                        zr_dsp_toggle_fullscreen,
+                                        zr_dsp_lowres_fullscreen,
+                                        zr_dsp_hires_fullscreen};
 
 }  // namespace
 

@@ -30,6 +30,20 @@ constexpr int ok = 1, cancel = 2, abort = 3, retry = 4, ignore = 5, yes = 6, no 
 // Shows a modal box and returns the id of the button pressed; a null caption gives "Error".
 int message_box(Wnd owner, const char *text, const char *caption, std::uint32_t style);
 void debug_output(const char *text);
+
+// Opens a document with the desktop's viewer: shell::started when the file exists and the opener
+// started, else shell::not_found (results above 32 are successes).
+namespace shell {
+constexpr int not_found = 2, started = 42;
+}
+int shell_open(Wnd owner, const char *file);
+// The same without the back end: starts "xdg-open" with the file's absolute path.
+int open_with_desktop(const char *file);
+// The old help viewer's commands; there is no such viewer here, so every call answers 0.
+namespace help {
+constexpr std::uint32_t context = 0x1, quit = 0x2;
+}
+int win_help(Wnd owner, const char *file, std::uint32_t command, std::uint32_t topic);
 std::uint32_t tick_count();  // ms since start; wraps like a u32
 void sleep_ms(std::uint32_t ms);
 
@@ -78,12 +92,6 @@ void *crt_calloc(std::size_t n, std::size_t size);
 void *crt_realloc(void *p, std::size_t n);
 void crt_free(void *p);
 bool crt_heap_ok();  // walk of the run-time heap
-
-// The help viewer. Neither back end has one: every request fails and is only counted.
-namespace help {
-constexpr std::uint32_t context = 0x1, quit = 0x2;
-}
-bool win_help(Wnd owner, const char *file, std::uint32_t command, std::uintptr_t data);
 
 enum class Priority { normal, high, realtime };
 void set_priority(Priority);  // recorded, otherwise no effect

@@ -42,6 +42,9 @@ class SystemService {
     virtual bool dx_probe(const char *step) = 0;  // step is one of the known names
     virtual bool heap_ok() = 0;
     virtual void set_priority(Priority p) = 0;
+    // Both back ends open documents with the desktop's opener; the headless one records instead.
+    virtual int shell_open(Wnd owner, const char *file);
+    virtual int win_help(Wnd owner, const char *file, std::uint32_t command, std::uint32_t topic);
     // Fault injection: true when the named call ("crt.malloc", "file.open:data/texts.txt") is to fail
     // now. Only the headless back end ever answers true.
     virtual bool inject_fault(const char *call) = 0;

@@ -2,12 +2,10 @@
 // 32-bit fields are clamped here, once for both back ends.
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/headless/hl.h"
 #include "platform/pl.h"
 #include "platform/pl_backend.h"
 
@@ -32,15 +30,6 @@ std::uint32_t clamp_int32(std::uint64_t v) {
     return v > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(v);
 }
 }  // namespace
-
-namespace {
-std::atomic<int> g_help_requests[3];
-}
-
-bool win_help(Wnd, const char *, std::uint32_t command, std::uintptr_t) {
-    if (command < 3) g_help_requests[command].fetch_add(1);
-    return false;
-}
 
 std::string SystemService::current_directory() {
     std::string dir;
@@ -112,9 +101,3 @@ void set_priority(Priority p) {
 }
 
 }  // namespace pl
-
-namespace hl {
-int help_requests(std::uint32_t command) {
-    return command < 3 ? pl::g_help_requests[command].load() : 0;
-}
-}  // namespace hl

@@ -37,7 +37,7 @@ count() {  # program case
 
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
-  programs=(bench_tracker bench_level_view bench_display_present)
+  programs=(bench_tracker bench_level_view bench_display_present bench_mp3)
 fi
 program=$(find_program "${programs[0]}")
 if [ $# -ge 2 ]; then

@@ -2,7 +2,7 @@
 # Installs the Debian/Ubuntu packages the build, the game and the tests need, when missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config make
-          zlib1g-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+          zlib1g-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core xdg-utils
           libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
           xvfb xauth valgrind libgl1-mesa-dri libglx-mesa0 xdotool)
 # One look at the package database for all of them (this runs before every ./play.sh).

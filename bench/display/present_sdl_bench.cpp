@@ -1,8 +1,9 @@
 // Presentation per frame through the SDL back end (information only: it measures the X server as
 // well): an 8-bit virtual screen put into its 32-bit surface and shown, in a window at 320 x 200
-// and 1280 x 800 and fullscreen at 1280 x 1024. Reports frames per second, the share of a core
-// that the presenting thread itself uses and that of the whole process (with a renderer's own
-// threads); the rest of a frame's time is the X server's. Needs a display.
+// and 1280 x 800 (without and with the menu's bar strip, whose cached picture is drawn over every
+// frame: the ratio of the two is the bar's cost) and fullscreen at 1280 x 1024. Reports frames per second,
+// the share of a core that the presenting thread itself uses and that of the whole process (with a renderer's
+// own threads); the rest of a frame's time is the X server's. Needs a display.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -73,13 +74,18 @@ void present_frames(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * g_screen.width * g_screen.height * 4);
 }
 
+pl::Menu g_menu;  // the window's menu while the bar is taken off
+
 void BM_sdl_window(benchmark::State &state) {
     int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    bool bar = state.range(2) != 0;
     if (!open_display()) {
         state.SkipWithError("no display");
         return;
     }
     if (g_program.fullscreen) zr_dsp_toggle_fullscreen();
+    if (!g_menu.v) g_menu = pl::win().get_menu(g_zr_dsp_window);
+    pl::win().set_menu(g_zr_dsp_window, bar ? g_menu : pl::Menu{});
     pl::Rect r = pl::win().window_rect(g_zr_dsp_window);
     zr_dsp_set_window_rect(r.left, r.top, w, h, nullptr);
     if (g_screen.width != w || g_screen.height != h) {
@@ -113,7 +119,12 @@ void BM_sdl_fullscreen(benchmark::State &state) {
     present_frames(state);
 }
 
-BENCHMARK(BM_sdl_window)->Args({320, 200})->Args({1280, 800})->UseRealTime();
+BENCHMARK(BM_sdl_window)
+    ->Args({320, 200, 0})
+    ->Args({320, 200, 1})
+    ->Args({1280, 800, 0})
+    ->Args({1280, 800, 1})
+    ->UseRealTime();
 // 640 x 480 is the fullscreen mode of the game's F4, scaled to the monitor.
 BENCHMARK(BM_sdl_fullscreen)->Args({1280, 1024})->Args({640, 480})->UseRealTime();
 

@@ -3,7 +3,6 @@
 
 #include "display/zr_dsp.h"
 #include "game/game.h"
-#include "game/shell/front_pending.h"
 #include "game/shell/shell.h"
 #include "input/zr_input.h"
 #include "input/zr_play.h"

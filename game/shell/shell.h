@@ -32,12 +32,10 @@ enum : int {
 // What the shell keeps between start-up and shutdown. `started` counts the start-up steps that
 // have brought a module up, so that a failing step takes down exactly what is running.
 struct GAME_SHELL {
-    int32_t running;  // 1 from the start-up on until the shutdown begins
-    int32_t help_used;
+    int32_t running;    // 1 from the start-up on until the shutdown begins
     int32_t shut_down;  // the shutdown has run (a second close does nothing)
     int32_t started;    // SHELL_UP_* reached
     unsigned timer_id;
-    ZR_PALETTE *palette;
     ZR_LANG_LIST *languages;
     ZR_SOUND_EFFECT *effects[23];
     int32_t music_id;

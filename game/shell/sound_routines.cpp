@@ -1,7 +1,6 @@
 // The game's sound effects and music over the sound module: the table of the 23 effect files,
 // play_sound for one effect, play_music and stop_music for the one module the game keeps.
 #include "game/game.h"
-#include "game/shell/front_pending.h"
 #include "game/shell/shell.h"
 #include "level/level.h"
 #include "sound/module/zr_snd.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/picture/zr_flic.h"
 #include "display/zr_dsp.h"
 #include "foundation/zr_dx.h"
 #include "foundation/zr_error.h"
@@ -13,7 +14,6 @@
 #include "foundation/zr_sink.h"
 #include "foundation/zr_string.h"
 #include "game/game.h"
-#include "game/shell/front_pending.h"
 #include "game/shell/shell.h"
 #include "input/zr_input.h"
 #include "input/zr_play.h"
@@ -108,7 +108,7 @@ void start_game() {
     g_front.attract_started = 1;
     reset_front_end();
     zr_dsp_splashoff();
-    zr_pal_use(g_shell.palette);
+    zr_pal_use(g_game_palette);
 }
 
 // Takes down what the start-up has brought up, in the shutdown's order. The game's data steps and
@@ -143,8 +143,8 @@ void take_down(bool full) {
     if (up >= SHELL_UP_DISPLAY) {
         zr_flic_close(&g_picture);
         g_picture_state = 0;
-        if (g_shell.palette) zr_pal_free(g_shell.palette);
-        g_shell.palette = nullptr;
+        if (g_game_palette) zr_pal_free(g_game_palette);
+        g_game_palette = nullptr;
         zr_dsp_shutdown();
         if (!full && g_zr_dsp_window.v && pl::win().is_window(g_zr_dsp_window))
             pl::win().destroy_window(g_zr_dsp_window);
@@ -169,7 +169,7 @@ void take_down(bool full) {
     zr_dx_exit();
     if (full) {
         check_heap();
-        if (g_shell.help_used) pl::win_help(g_zr_dsp_window, s_help_file, pl::help::quit, 0);
+        if (g_help_used) pl::win_help(g_zr_dsp_window, s_help_file, pl::help::quit, 0);
         check_heap();
     }
     g_shell.started = SHELL_UP_NOTHING;
@@ -240,6 +240,7 @@ int shell_start_up(void *instance, const char *command_line, int show) {
     read_name("Title", s_title, sizeof s_title);
     read_name("Class", s_class, sizeof s_class);
     read_name("HLPFile", s_help_file, sizeof s_help_file);
+    g_help_file = s_help_file;
 
     // A failed init may hold buffers and a window already: the display's shutdown releases them.
     g_shell.started = SHELL_UP_DISPLAY;
@@ -266,8 +267,8 @@ int shell_start_up(void *instance, const char *command_line, int show) {
     g_shell.started = SHELL_UP_OPEN;
 
     read_name("PALFile", s_pal_file, sizeof s_pal_file);
-    g_shell.palette = zr_pal_load(s_pal_file);
-    if (!g_shell.palette) return start_up_failed();
+    g_game_palette = zr_pal_load(s_pal_file);
+    if (!g_game_palette) return start_up_failed();
     g_shell.started = SHELL_UP_PALETTE;
 
     g_shell.timer_id = zr_timer_start(game_timer_tick, SHELL_TIMER_PERIOD_MS);

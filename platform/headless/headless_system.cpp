@@ -36,6 +36,8 @@ struct State {
     std::uint32_t mem_total = k_default_total, mem_avail = k_default_avail;
     bool heap_ok = true;
     int priority_changes = 0;
+    std::vector<ShellCall> shell_calls;
+    std::deque<int> shell_results;
     std::string folder;  // the temporary current directory made by the last reset
     pid_t folder_owner = 0;
 };
@@ -105,6 +107,21 @@ class HeadlessSystem final : public pl::SystemService {
         std::lock_guard<std::mutex> lock(s.lock);
         ++s.priority_changes;
     }
+    int shell_open(pl::Wnd owner, const char *file) override {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.shell_calls.push_back(ShellCall{owner.v, "open", file ? file : "", 0, 0});
+        if (s.shell_results.empty()) return pl::shell::started;
+        const int result = s.shell_results.front();
+        s.shell_results.pop_front();
+        return result;
+    }
+    int win_help(pl::Wnd owner, const char *file, std::uint32_t command, std::uint32_t topic) override {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.shell_calls.push_back(ShellCall{owner.v, "help", file ? file : "", command, topic});
+        return 0;
+    }
     bool inject_fault(const char *call) override { return should_fail(call); }
     [[noreturn]] void exit(int code) override { throw pl::ProcessExit{code}; }
 };
@@ -123,6 +140,8 @@ void reset() {
         s.mem_avail = k_default_avail;
         s.heap_ok = true;
         s.priority_changes = 0;
+        s.shell_calls.clear();
+        s.shell_results.clear();
     }
     clear_faults();
     audio_reset();
@@ -187,6 +206,18 @@ void set_heap_ok(bool ok) {
     State &s = state();
     std::lock_guard<std::mutex> lock(s.lock);
     s.heap_ok = ok;
+}
+
+std::vector<ShellCall> shell_calls() {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.lock);
+    return s.shell_calls;
+}
+
+void script_shell_result(int result) {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.lock);
+    s.shell_results.push_back(result);
 }
 
 int priority_changes() {

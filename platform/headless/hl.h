@@ -39,7 +39,15 @@ void advance(std::uint32_t ms);
 void set_memory(std::uint32_t total, std::uint32_t avail);
 void set_heap_ok(bool ok);
 int priority_changes();
-// Requests of the help viewer with that command (pl::help) since the start of the process.
-int help_requests(std::uint32_t command);
+
+// Documents opened and help asked for: kind "open" (answered by the scripted results, else
+// pl::shell::started) or "help" (always 0, there being no help viewer).
+struct ShellCall {
+    std::uint32_t owner;
+    std::string kind, file;
+    std::uint32_t command, topic;
+};
+std::vector<ShellCall> shell_calls();
+void script_shell_result(int result);
 
 }  // namespace hl

@@ -14,7 +14,7 @@
 
 namespace hl {
 
-// Fresh window, video, OpenGL and timer state: no windows, classes or menus, an empty queue, screen
+// Fresh window, video, OpenGL, timer and input state: no windows, classes or menus, an empty queue, screen
 // 1024 x 768 with a work area above a 28-pixel task bar, metrics frame 4, caption 19, menu bar 19,
 // the desktop mode 1024 x 768 x 32 and the default mode list, no timers.
 void display_reset();

@@ -18,6 +18,12 @@ void sdl_set_fullscreen(Wnd w, bool fullscreen);
 // The window's 2-D renderer and its textures go, so that an OpenGL context can draw into it.
 void sdl_drop_renderer(Wnd w);
 
+// The window's menu in its picture: the height of the bar strip above the client area, the bar
+// and popups drawn over the picture, and whether the GDI surface is visible in fullscreen.
+int sdl_menu_offset(Wnd w);
+void sdl_draw_menu(Wnd w, SDL_Renderer *r);
+void sdl_set_gdi_visible(Wnd w, bool visible);
+
 // Video hooks called by the window service.
 void sdl_video_focus_lost(Wnd w);     // fullscreen surfaces are lost
 void sdl_video_repaint(Wnd w);        // shows the last picture again (expose, size)

@@ -9,9 +9,7 @@
 
 namespace pl {
 
-namespace {
-
-TTF_Font *font() {
+TTF_Font *sdl_ui_font() {
     static bool tried = false;
     static TTF_Font *font = nullptr;
     if (!tried) {
@@ -27,10 +25,8 @@ TTF_Font *font() {
     return font;
 }
 
-}  // namespace
-
 void sdl_draw_text(SDL_Surface *s, const Picture8 &p) {
-    TTF_Font *f = font();
+    TTF_Font *f = sdl_ui_font();
     if (!f) return;  // without a font the text is left out
     std::string t = cp1252_to_utf8(p.text);
     SDL_Color c{p.text_color.r, p.text_color.g, p.text_color.b, 255};

@@ -75,6 +75,11 @@ class SdlVideo final : public MemoryVideo {
     }
     bool may_restore() override { return !fullscreen() || sdl_has_focus(window_); }
     void mode_set(const VideoMode &, bool full) override { sdl_set_fullscreen(window_, full); }
+    DdResult flip_to_gdi() override {
+        DdResult r = MemoryVideo::flip_to_gdi();
+        if (r == DdResult::ok) sdl_set_gdi_visible(window_, true);
+        return r;
+    }
 
     void present(const FrameView &f) override {
         SDL_Renderer *r = sdl_renderer_for(window_);
@@ -102,6 +107,7 @@ class SdlVideo final : public MemoryVideo {
         last_x_ = f.fullscreen ? 0 : f.x;
         last_y_ = f.fullscreen ? 0 : f.y;
         full_ = f.fullscreen;
+        sdl_set_gdi_visible(window_, false);  // a flip or a blit to the primary covers the menu again
         show_texture();
     }
 
@@ -113,7 +119,7 @@ class SdlVideo final : public MemoryVideo {
         SDL_RenderClear(r);
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(r, &ow, &oh);
-        SDL_Rect d{last_x_, last_y_, last_w_, last_h_};
+        SDL_Rect d{last_x_, last_y_ + sdl_menu_offset(window_), last_w_, last_h_};
         if (full_ && ow > 0 && oh > 0) {
             // Scaled to the monitor, keeping the aspect: bars on two sides.
             double s = std::min(static_cast<double>(ow) / last_w_, static_cast<double>(oh) / last_h_);
@@ -123,6 +129,7 @@ class SdlVideo final : public MemoryVideo {
             d.y = (oh - d.h) / 2;
         }
         SDL_RenderCopy(r, texture_, nullptr, &d);
+        sdl_draw_menu(window_, r);
         if (capture_ && ow > 0 && oh > 0) {
             captured_.assign(static_cast<std::size_t>(ow) * oh, 0);
             if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, captured_.data(), ow * 4) == 0) {

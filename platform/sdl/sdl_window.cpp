@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_instance.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_menu.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_x11.h"
@@ -41,6 +44,8 @@ struct WndRec {
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *picture = nullptr;
     Uint32 echo_until = 0;
+    bool gdi_visible = false;  // fullscreen: the menu may be drawn over the picture
+    std::shared_ptr<SdlMenuView> menu_view;
 };
 
 class SdlWindow final : public WindowService {
@@ -101,6 +106,7 @@ class SdlWindow final : public WindowService {
         if (!w) return;
         if (!w->gone) {
             if (w->picture) SDL_DestroyTexture(w->picture);
+            w->menu_view.reset();  // its texture belongs to the renderer
             if (w->renderer) SDL_DestroyRenderer(w->renderer);
             if (w->window) SDL_DestroyWindow(w->window);
         }
@@ -157,13 +163,13 @@ class SdlWindow final : public WindowService {
     Rect client_rect(Wnd wnd) override {
         WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return Rect{};
-        Rect c = client_of(w->outer, w->style, w->menu.v != 0);
+        Rect c = client_of(w->outer, w->style, bar_of(*w) > 0);
         return Rect{0, 0, std::max(width(c), 0), std::max(height(c), 0)};
     }
     Point client_to_screen(Wnd wnd, Point p) override {
         WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return p;
-        Rect c = client_of(w->outer, w->style, w->menu.v != 0);
+        Rect c = client_of(w->outer, w->style, bar_of(*w) > 0);
         return Point{c.left + p.x, c.top + p.y};
     }
     std::uint32_t style(Wnd wnd) override {
@@ -177,11 +183,12 @@ class SdlWindow final : public WindowService {
         if (w->window && !w->fullscreen)
             SDL_SetWindowResizable(w->window, (st & ws::thickframe) ? SDL_TRUE : SDL_FALSE);
     }
-    Rect adjust_window_rect(Rect c, std::uint32_t st, bool) override {
+    Rect adjust_window_rect(Rect c, std::uint32_t st, bool has_menu) override {
         if (st & ws::popup) return c;
-        // The frame the window manager draws around a client area; none under a bare X server.
-        return Rect{c.left - frame_.left, c.top - frame_.top, c.right + frame_.right,
-                    c.bottom + frame_.bottom};
+        // The frame the window manager draws around a client area (none under a bare X server)
+        // and the menu's bar strip.
+        return Rect{c.left - frame_.left, c.top - frame_.top - (has_menu ? kSdlMenuBarHeight : 0),
+                    c.right + frame_.right, c.bottom + frame_.bottom};
     }
     Rect work_area() override {
         SDL_Rect r{0, 0, 0, 0};
@@ -245,7 +252,9 @@ class SdlWindow final : public WindowService {
     bool destroy_menu(Menu m) override { return model_.destroy_menu(m); }
     bool set_menu(Wnd wnd, Menu m) override { return model_.set_menu(wnd, m); }
     Menu get_menu(Wnd wnd) override { return model_.get_menu(wnd); }
-    void draw_menu_bar(Wnd) override {}
+    void draw_menu_bar(Wnd wnd) override {
+        if (handle_find(model_.wnds, wnd.v)) sdl_video_repaint(wnd);
+    }
 
     // One message box: the caption, the controls' texts in layout order and an OK button (Enter:
     // IDOK; Escape or closing: IDCANCEL). The dialog's position is not applied.
@@ -299,6 +308,25 @@ class SdlWindow final : public WindowService {
         SDL_RenderPresent(w->renderer);
     }
 
+    // The menu's part of a window's picture: the bar strip in window mode, and in fullscreen the
+    // bar over the picture while the GDI surface is visible or the menu is open; then the popups.
+    int menu_offset(Wnd wnd) {
+        WndRec *w = handle_find(model_.wnds, wnd.v);
+        return w ? bar_of(*w) : 0;
+    }
+    void draw_menu(Wnd wnd, SDL_Renderer *r) {
+        WndRec *w = handle_find(model_.wnds, wnd.v);
+        if (!w || !menu_shown(wnd, *w)) return;
+        if (!w->menu_view) w->menu_view = std::make_shared<SdlMenuView>();
+        const MenuLoopState &loop = model_.loop.state();
+        MenuLoopState none;
+        w->menu_view->draw(r, *this, w->menu, loop.wnd.v == wnd.v ? loop : none,
+                           menu_table().version * 2654435761u + model_.loop.version());
+    }
+    void set_gdi_visible(Wnd wnd, bool on) {
+        if (WndRec *w = handle_find(model_.wnds, wnd.v)) w->gdi_visible = on;
+    }
+
     // Window helpers for the video service.
     WndRec *rec(Wnd wnd) { return handle_find(model_.wnds, wnd.v); }
     void set_fullscreen(Wnd wnd, bool on) {
@@ -311,6 +339,56 @@ class SdlWindow final : public WindowService {
     }
 
   private:
+    bool menu_shown(Wnd wnd, const WndRec &w) {
+        if (!menu_table().find(w.menu) || (w.style & ws::popup)) return false;
+        if (!w.fullscreen) return true;
+        return w.gdi_visible || (model_.loop.state().active && model_.loop.state().wnd.v == wnd.v);
+    }
+
+    // A left click: the open menu's, the bar strip's (SC_MOUSEMENU) or the client area's.
+    void mouse_down(Uint32 id, int x, int y) {
+        Wnd wnd;
+        WndRec *w = by_id(id, &wnd);
+        if (!w) return;
+        const MenuLoopState &loop = model_.loop.state();
+        MenuHit h = w->menu_view && menu_shown(wnd, *w) ? w->menu_view->hit(x, y) : MenuHit{};
+        if (loop.active && loop.wnd.v == wnd.v) {
+            if (h.level == -1 && h.pos >= 0)
+                model_.loop.click_bar(*this, h.pos);
+            else if (h.level >= 0 && h.pos >= 0)
+                model_.loop.click_item(*this, h.level, h.pos);
+            else if (h.level == -2)
+                model_.loop.click_bar(*this, -1);  // outside the menus
+            return;
+        }
+        if (h.level == -1) {
+            if (h.pos >= 0) send_message(wnd, msg::syscommand, sc::mousemenu, h.pos);
+            return;
+        }
+        int bar = bar_of(*w);
+        post_message(wnd, msg::lbuttondown, 1, make_lparam(x, y - bar));
+    }
+
+    void hover(Uint32 id, int x, int y) {
+        Wnd wnd;
+        WndRec *w = by_id(id, &wnd);
+        if (!w || !w->menu_view) return;
+        MenuHit h = w->menu_view->hit(x, y);
+        if (h.level >= 0 && h.pos >= 0) model_.loop.hover_item(h.level, h.pos);
+    }
+
+    // A window whose menus or highlight changed is shown again with its last picture.
+    void redraw_changed_menus() {
+        std::uint64_t key = (std::uint64_t(menu_table().version) << 32) | model_.loop.version();
+        if (key == drawn_menu_key_) return;
+        drawn_menu_key_ = key;
+        for (std::size_t i = 0; i < model_.wnds.size(); i++) {
+            WndRec &r = model_.wnds[i];
+            if (r.alive && r.visible && menu_table().find(r.menu))
+                sdl_video_repaint(Wnd{handle_of(i, r.gen)});
+        }
+    }
+
     // The class's icon resource, its first colour transparent.
     static void set_icon(SDL_Window *sw, const char *name) {
         const res::IconDef *icon = res::find_icon(name);
@@ -322,11 +400,16 @@ class SdlWindow final : public WindowService {
         SDL_FreeSurface(s);
     }
 
-    // The client area of an outer rectangle.
-    Rect client_of(Rect outer, std::uint32_t st, bool) {
+    // The client area of an outer rectangle; with a menu the bar strip lies above it. Without the
+    // menu it is the area of the SDL window itself.
+    Rect client_of(Rect outer, std::uint32_t st, bool has_menu) {
         if (st & ws::popup) return outer;
-        return Rect{outer.left + frame_.left, outer.top + frame_.top, outer.right - frame_.right,
-                    outer.bottom - frame_.bottom};
+        return Rect{outer.left + frame_.left, outer.top + frame_.top + (has_menu ? kSdlMenuBarHeight : 0),
+                    outer.right - frame_.right, outer.bottom - frame_.bottom};
+    }
+    // The height of the bar strip above the client area: window mode with a live menu.
+    int bar_of(const WndRec &w) const {
+        return !w.fullscreen && !(w.style & ws::popup) && menu_table().find(w.menu) ? kSdlMenuBarHeight : 0;
     }
 
     // The window manager's frame is known once a framed window is on the screen; each outer
@@ -348,7 +431,7 @@ class SdlWindow final : public WindowService {
 
     void apply_geometry(WndRec &w) {
         if (!w.window || w.fullscreen) return;
-        Rect c = client_of(w.outer, w.style, w.menu.v != 0);
+        Rect c = client_of(w.outer, w.style, false);
         SDL_SetWindowSize(w.window, std::max(1, width(c)), std::max(1, height(c)));
         // A place is given for the client area, and SDL takes the frame off it; right after
         // fullscreen the window manager has not told SDL of the frame yet, but places the frame
@@ -396,12 +479,13 @@ class SdlWindow final : public WindowService {
         SDL_GetWindowPosition(w.window, &x, &y);
         SDL_GetWindowSize(w.window, &cw, &ch);
         Rect c{x, y, x + cw, y + ch};
-        Rect o = adjust_window_rect(c, w.style, w.menu.v != 0);
+        Rect o = adjust_window_rect(c, w.style, false);
         bool moved = o.left != w.outer.left || o.top != w.outer.top;
         bool sized = width(o) != width(w.outer) || height(o) != height(w.outer);
+        int bar = bar_of(w);
         w.outer = o;
-        if (moved) send_message(wnd, msg::move, 0, make_lparam(x, y));
-        if (sized) send_message(wnd, msg::size, 0, make_lparam(cw, ch));
+        if (moved) send_message(wnd, msg::move, 0, make_lparam(x, y + bar));
+        if (sized) send_message(wnd, msg::size, 0, make_lparam(cw, std::max(0, ch - bar)));
     }
 
     void window_event(const SDL_WindowEvent &e) {
@@ -455,7 +539,7 @@ class SdlWindow final : public WindowService {
                         int x, y, cw, ch;
                         SDL_GetWindowPosition(w->window, &x, &y);
                         SDL_GetWindowSize(w->window, &cw, &ch);
-                        Rect c = client_of(w->outer, w->style, w->menu.v != 0);
+                        Rect c = client_of(w->outer, w->style, false);
                         if (x == c.left && y == c.top && cw == width(c) && ch == height(c)) break;
                     } else {
                         sdl_video_repaint(wnd);
@@ -484,9 +568,19 @@ class SdlWindow final : public WindowService {
         sdl_input_key(e.keysym.scancode, down);
         int k = sdl_vk_of(e.keysym.sym);
         if (!k) return;
-        // While the menu is open its keys go to the menu, not the window.
+        // While the menu is open its keys go to the menu, not the window; so do their releases,
+        // also once a key has closed the menu (Enter picking an item is no Alt+Enter).
+        std::size_t sc = static_cast<std::size_t>(e.keysym.scancode) % menu_keys_.size();
         if (model_.loop.state().active) {
-            if (down) model_.loop.key(*this, k);
+            if (down) {
+                menu_keys_.set(sc);
+                model_.loop.key(*this, k);
+            }
+            if (!down) menu_keys_.reset(sc);
+            return;
+        }
+        if (!down && menu_keys_.test(sc)) {
+            menu_keys_.reset(sc);
             return;
         }
         bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k == vk::menu;
@@ -533,6 +627,7 @@ class SdlWindow final : public WindowService {
                     break;
                 case SDL_MOUSEMOTION:
                     sdl_input_mouse_motion(e.motion.xrel, e.motion.yrel);
+                    if (model_.loop.state().active) hover(e.motion.windowID, e.motion.x, e.motion.y);
                     break;
                 case SDL_MOUSEWHEEL:
                     sdl_input_mouse_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
@@ -544,11 +639,8 @@ class SdlWindow final : public WindowService {
                 case SDL_MOUSEBUTTONDOWN:
                     sdl_input_mouse_button(e.button.button, true);
                     // The acquired mouse belongs to the game: its clicks are not the window's.
-                    if (e.button.button == SDL_BUTTON_LEFT && !sdl_input_mouse_acquired()) {
-                        Wnd wnd;
-                        if (by_id(e.button.windowID, &wnd))
-                            post_message(wnd, msg::lbuttondown, 1, make_lparam(e.button.x, e.button.y));
-                    }
+                    if (e.button.button == SDL_BUTTON_LEFT && !sdl_input_mouse_acquired())
+                        mouse_down(e.button.windowID, e.button.x, e.button.y);
                     break;
                 case SDL_RENDER_TARGETS_RESET:
                 case SDL_RENDER_DEVICE_RESET:
@@ -559,6 +651,7 @@ class SdlWindow final : public WindowService {
                     break;
             }
         }
+        redraw_changed_menus();
         model_.deliver_close_request(instance_.class_name());
         if (sizing_.v && SDL_TICKS_PASSED(SDL_GetTicks(), last_size_event_ + kSizeMoveQuietMs)) {
             Wnd wnd = sizing_;
@@ -572,7 +665,10 @@ class SdlWindow final : public WindowService {
     bool frame_known_ = false;
     Wnd sizing_;
     Uint32 last_size_event_ = 0;
-    Uint32 swallow_focus_until_ = 0;  // focus changes the dialog box itself causes are not passed on
+    Uint32 swallow_focus_until_ = 0;
+    std::uint64_t drawn_menu_key_ = 0;
+    std::bitset<SDL_NUM_SCANCODES> menu_keys_;  // keys pressed while the menu was open  // focus changes the
+                                                // dialog box itself causes are not passed on
     InstanceLock instance_;
 };
 
@@ -597,6 +693,18 @@ SDL_Renderer *sdl_renderer_for(Wnd w) {
     return r && !r->gone ? r->renderer : nullptr;
 }
 
+int sdl_menu_offset(Wnd w) {
+    return service().menu_offset(w);
+}
+
+void sdl_draw_menu(Wnd w, SDL_Renderer *r) {
+    service().draw_menu(w, r);
+}
+
+void sdl_set_gdi_visible(Wnd w, bool visible) {
+    service().set_gdi_visible(w, visible);
+}
+
 bool sdl_has_focus(Wnd w) {
     auto *r = service().rec(w);
     return r && r->focused;
@@ -611,6 +719,7 @@ void sdl_drop_renderer(Wnd w) {
     if (!r || !r->renderer) return;
     sdl_video_renderer_gone(w);
     if (r->picture) SDL_DestroyTexture(r->picture);
+    r->menu_view.reset();  // its texture belongs to the renderer
     SDL_DestroyRenderer(r->renderer);
     r->picture = nullptr;
     r->renderer = nullptr;

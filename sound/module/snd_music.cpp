@@ -11,9 +11,10 @@
 #include "foundation/zr_sink.h"
 #include "platform/pl.h"
 #include "sound/module/snd_internal.h"
+#include "sound/mp3/mp3.h"
 
-ZR_SND_MP3_OPS g_zr_snd_mp3 = {nullptr, nullptr, nullptr, nullptr, nullptr};
-ZR_MP3_LIST g_zr_snd_list = {nullptr, 0, 0, -1, 1, 0, 0, nullptr};
+ZR_SND_MP3_OPS g_zr_snd_mp3 = {mp3_open, mp3_read, mp3_set_volume, mp3_set_pan, mp3_close};
+ZR_MP3_LIST g_zr_snd_list = {nullptr, 0, 0, -1, 1, 0, 0, zr_snd_mp3_list_next};
 
 namespace {
 

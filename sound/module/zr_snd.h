@@ -195,6 +195,20 @@ struct ZR_MP3_LIST {
 };
 extern ZR_MP3_LIST g_zr_snd_list;
 
+// The play list's operations (offered, never called by the game). Loading appends the list file's
+// ".MP3" lines; set picks the first song (0-based) and the order (shuffle 1: least played first,
+// from the generator seeded with the tick count); next names the song to play next.
+int zr_snd_mp3_list_load(const char *file);
+int zr_snd_mp3_list_set(int first, int shuffle);
+const char *zr_snd_mp3_list_next();
+
+// The engine's Park-Miller minimal standard generator (the list's shuffle): one 31-bit seed for
+// the program, initially 1.
+std::uint32_t rand_next();                  // next value, 1..2^31-2
+std::uint32_t rand_below(std::uint32_t n);  // 0..n-1; 0 for n = 0 (the seed then stays)
+void rand_seed(std::uint32_t seed);         // reduced to 1..2^31-2, the range the generator cycles through
+std::uint32_t rand_get_seed();
+
 int create_buffer(pl::SoundBuffer *out);
 int zr_snd_stream_write(int offset, int bytes, const void *source);
 int zr_snd_module_add(void *handle, int type);

@@ -315,3 +315,27 @@ TEST_F(DspMenuTest, ALanguageCommandRebuildsAndStalePopupsFailSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// An all-modes submenu (the game has none; here the Help popup carries it after its three items):
+// one item per mode, the current one checked, the check following a switch.
+TEST_F(DspMenuTest, AllModesItemsFollowTheCurrentMode) {
+    app.all_modes_menu_pos = 3;
+    app.all_modes_first_pos = 3;
+    ASSERT_TRUE(start());
+    pl::Menu modes = pl::win().sub_menu(bar(), 3);
+    ASSERT_EQ(pl::win().item_count(modes), 3 + zr_dsp_mode_count());
+    int cur_index = g_dsp.current;
+    EXPECT_TRUE(at(modes, 3 + cur_index).checked);
+    EXPECT_EQ(at(modes, 3).id, static_cast<std::uint32_t>(ZR_CMD_MODE_FIRST));
+    int16_t other = zr_dsp_find_mode(800, 600, 8);
+    ASSERT_GE(other, 0);
+    send(pl::msg::command, ZR_CMD_MODE_FIRST + other);
+    EXPECT_EQ(g_dsp.current, other);
+    EXPECT_TRUE(at(modes, 3 + other).checked);
+    EXPECT_FALSE(at(modes, 3 + cur_index).checked);
+    EXPECT_NE(at(modes, 3 + other).text.find("800x600x8, 60Hz"), std::string::npos);
+}
+
+}  // namespace

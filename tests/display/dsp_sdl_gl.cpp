@@ -13,6 +13,7 @@
 #include "foundation/zr_io.h"
 #include "platform/pl_gl.h"
 #include "platform/pl_sdl.h"
+#include "tests/display/dsp_sdl_support.h"
 #include "tests/display/gl_hooks.h"
 
 namespace {
@@ -43,16 +44,11 @@ std::vector<uint8_t> rgb_of(const ZR_BITMAP &b) {
 }
 
 TEST(DspSdlGl, DrawnBitmapsReadBackAsTheSoftwareCopies) {
-    pl::install_sdl();
-    if (!pl::dx_probe("ddraw.create")) GTEST_SKIP() << "no display";
-    static char ini[] = "dsp_sdl_gl.ini";
-    static ZR_FILE_CONFIG files{0, nullptr, ini};
-    pl::remove(ini);
-    zr_io_init(&files);
-    ZR_DSP_PROGRAM program{};
-    ZR_DSP_APP app{};
-    ZR_DSP_PARAMS params{};
-    zr_dsp_program_fill(&program, &app, &params);
+    static dsp::SdlStart start;
+    if (!dsp::sdl_start(&start, "dsp_sdl_gl.ini")) GTEST_SKIP() << "no display";
+    ZR_DSP_PROGRAM &program = start.program;
+    ZR_DSP_APP &app = start.app;
+    ZR_DSP_PARAMS &params = start.params;
     app.class_name = "ZRVANTO-GL";
     app.title = "gl";
     ASSERT_EQ(zr_dsp_init(&app), 1);

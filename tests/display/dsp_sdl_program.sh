@@ -8,6 +8,9 @@ program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The program's single-instance lock lives in the runtime folder: one of its own, so that a game
+# or another test running on the same machine never makes this start refuse.
+export XDG_RUNTIME_DIR=$work
 fail() { echo "FAIL: $*"; exit 1; }
 
 start=$(date +%s%N)
@@ -31,7 +34,7 @@ closes_cleanly() {
   # background would inherit an ignored SIGINT.
   ("$program" >out.txt 2>&1; echo $? >status.txt) &
   local shell=$! pid=""
-  for _ in $(seq 50); do  # the window is up once the start mark is written
+  for _ in $(seq 300); do  # the window is up once the start mark is written (30 s on a loaded machine)
     [ -n "$pid" ] || pid=$(pgrep -P "$shell" | head -1)
     [ -n "$pid" ] && grep -qs "Fullscreen=1" dspdemo.ini && break
     sleep 0.1
@@ -39,8 +42,8 @@ closes_cleanly() {
   [ -n "$pid" ] || fail "$what: the program did not start"
   sleep 1.5  # past the splash
   "$@" "$pid"
-  for _ in $(seq 50); do [ -s status.txt ] && break; sleep 0.1; done
-  [ -s status.txt ] || { kill -KILL "$pid"; fail "$what: still running after 5 s"; }
+  for _ in $(seq 300); do [ -s status.txt ] && break; sleep 0.1; done
+  [ -s status.txt ] || { kill -KILL "$pid"; fail "$what: still running after 30 s"; }
   wait "$shell"
   local status
   status=$(cat status.txt)

@@ -9,6 +9,7 @@
 #include "foundation/zr_io.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
+#include "tests/display/dsp_sdl_support.h"
 
 namespace {
 
@@ -37,16 +38,12 @@ bool presented(std::uint32_t want, std::uint32_t *centre, long *matching) {
 }
 
 TEST(DspSdlSmoke, PresentsResizesAndSwitches) {
-    pl::install_sdl();
-    if (!pl::dx_probe("ddraw.create")) GTEST_SKIP() << "no display";
-    static char ini[] = "dsp_sdl_smoke.ini";
-    static ZR_FILE_CONFIG files{0, nullptr, ini};
-    pl::remove(ini);
-    zr_io_init(&files);
-    ZR_DSP_PROGRAM program{};
-    ZR_DSP_APP app{};
-    ZR_DSP_PARAMS params{};
-    zr_dsp_program_fill(&program, &app, &params);
+    static dsp::SdlStart start;
+    if (!dsp::sdl_start(&start, "dsp_sdl_smoke.ini")) GTEST_SKIP() << "no display";
+    ZR_DSP_PROGRAM &program = start.program;
+    ZR_DSP_APP &app = start.app;
+    ZR_DSP_PARAMS &params = start.params;
+    const char *ini = start.ini;
     const int32_t &full = program.fullscreen;
     app.class_name = "ZRVANTO-SMOKE";
     app.title = "smoke";

@@ -66,10 +66,12 @@ TEST_F(Shutdown, ClosingRunsTheShutdownOnceAndLeavesNoLeak) {
 TEST_F(Shutdown, HelpOpenedThroughTheViewerIsClosedAtTheEnd) {
     start_ok();
     run(50);
-    const int before = hl::help_requests(pl::help::quit);
-    g_shell.help_used = 1;
+    g_help_used = 1;
     close_and_finish();
-    EXPECT_EQ(hl::help_requests(pl::help::quit), before + 1);
+    int quits = 0;
+    for (const hl::ShellCall &c : hl::shell_calls())
+        if (c.kind == "help" && c.command == pl::help::quit) ++quits;
+    EXPECT_EQ(quits, 1);
 }
 
 }  // namespace

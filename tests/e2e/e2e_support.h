@@ -16,7 +16,6 @@
 #include "display/zr_dsp.h"
 #include "foundation/zr_mem.h"
 #include "game/game.h"
-#include "game/shell/front_pending.h"
 #include "game/shell/shell.h"
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_audio.h"
@@ -53,6 +52,13 @@ class Program : public ::testing::Test {
         hl::display_reset();
         hl::input_reset();
         zr_dsp_reset_state();
+        // What a fresh process holds before the start-up.
+        g_demo_index = 0;
+        g_front = GAME_FRONT{};
+        g_flags = GAME_FLAGS{};
+        g_picture_state = 0;
+        g_help_used = 0;
+        g_state = GAME_STATE{0, 0, 0, 0, 0, 0, 1, 1, 75, 75, 4};
         ASSERT_TRUE(dt_write(tree(), "."));
     }
     void TearDown() override {

@@ -89,7 +89,11 @@ class SimTest : public ::testing::Test {
         g_sounds.clear();
         g_music.clear();
         g_level_hooks = {record_message, no_quit, record_sound, throw_exit};
-        g_game_seams = {nullptr, record_sound, record_music, nullptr};
+        game_seams_reset();
+        g_game_seams.present_and_flip = nullptr;
+        g_game_seams.play_sound = record_sound;
+        g_game_seams.play_music = record_music;
+        g_game_seams.stop_music = nullptr;
         reset_game_state();
         screen_.assign(320 * 200, 0);
         g_back_buffer = screen_.data();

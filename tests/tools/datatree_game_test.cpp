@@ -27,7 +27,10 @@ class Game : public TreeTest {
     void SetUp() override {
         TreeTest::SetUp();
         g_sounds.clear();
-        g_game_seams = {nullptr, [](int e) { g_sounds.push_back(e); }, [](const char *) {}, nullptr};
+        game_seams_reset();
+        g_game_seams.present_and_flip = nullptr;
+        g_game_seams.play_sound = [](int e) { g_sounds.push_back(e); };
+        g_game_seams.stop_music = nullptr;
         gs::reset_game_state();
         screen_.assign(320 * 200, 0);
         g_back_buffer = screen_.data();

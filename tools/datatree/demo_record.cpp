@@ -108,7 +108,9 @@ class Session {
         hooks_set_ = true;
         g_reports.clear();
         g_level_hooks = {keep_message, no_quit, count_sound, end_session};
-        g_game_seams = {nullptr, count_sound, no_music, nullptr};
+        game_seams_reset();
+        g_game_seams.play_sound = count_sound;
+        g_game_seams.play_music = no_music;
         screen_.assign(320 * 200, 0);
         g_back_buffer = screen_.data();
         g_view = {319, 199, 160, 100, 0, 200, 166, 15, nullptr};

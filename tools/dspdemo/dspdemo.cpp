@@ -1,13 +1,16 @@
 // Display demonstration: opens the display as the game will (design size 320 x 200, an 8-bit
-// virtual screen), loads the game's palette and a picture of its data tree (made here when the
-// data files are missing) and
-// presents frames at 100 Hz from the periodic timer. Window resizing, F4 and Alt+Enter, F9 for a
-// screenshot and closing the window all go through the display module.
+// virtual screen, the menu bar in the language of the data tree's DATA\LANGUAGE.INI), loads the
+// game's palette and a picture of its data tree (made here when the data files are missing) and
+// presents frames at 100 Hz from the periodic timer, with a marker that player 1's control bytes
+// move (arrow keys, mouse, joystick; Space or button 1 changes its colour). Window resizing, F4
+// and Alt+Enter, F9 for a screenshot, the menus and closing the window all go through the
+// display and input modules.
 //
 //   zr_dspdemo [--frames N] [--shot] [--fullscreen]
 //     --frames N    ends by itself after N frames
 //     --shot        takes a screenshot before it ends
 //     --fullscreen  switches to fullscreen once the first frame is shown
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +20,10 @@
 #include "display/picture/zr_dsp_state.h"
 #include "display/zr_dsp.h"
 #include "foundation/zr_io.h"
+#include "input/zr_input.h"
+#include "input/zr_play.h"
 #include "level/level.h"
+#include "platform/pl_input.h"
 #include "platform/pl_sdl.h"
 #include "platform/pl_sdl_display.h"
 
@@ -33,6 +39,11 @@ ZR_DSP_PARAMS g_params{};
 ZR_BITMAP &g_screen = g_program.screen;
 ZR_BITMAP g_picture{};
 ZR_PALETTE *g_palette = nullptr;
+ZR_INPUT_CONFIG g_input{0, 0};
+ZR_PLAYER_CONFIG g_players{0};
+ZR_PLAYER g_player1{};
+int g_marker_x = 160, g_marker_y = 100;            // in design coordinates
+uint8_t g_marker_colour = 255, g_fire_colour = 0;  // the palette's brightest and darkest entries
 
 // Runs on the timer thread: it only counts. Whether the display is active and ready is the window
 // thread's state, read by the main loop.
@@ -41,6 +52,11 @@ void on_tick(std::uint32_t, void *) {
 }
 
 pl::LResult demo_window(pl::Wnd w, uint32_t m, pl::WParam wp, pl::LParam lp) {
+    // As in the game: "Back to Game" and "Exit" of the menu, then the input module's hook.
+    if (m == pl::msg::command && (wp & 0xFFFF) == 40004)
+        pl::win().post_message(w, pl::msg::lbuttondown, 0, 0);
+    if (m == pl::msg::command && (wp & 0xFFFF) == 40005) pl::win().post_message(w, pl::msg::close, 0, 0);
+    zr_input_window_hook(w, m, wp, lp);
     if (m == pl::msg::close && !g_closing) {
         g_closing = true;
         zr_timer_stop(&g_timer);
@@ -93,6 +109,25 @@ bool made_picture(ZR_BITMAP *b) {
     return true;
 }
 
+// Player 1's control bytes move the marker: a key or button (0x80) two pixels a tick, a mouse
+// or joystick deflection by its size.
+void move_marker(int ticks) {
+    auto step = [&](uint8_t c) { return c == 0 ? 0 : (c & 0x80) ? 2 * ticks : std::max(1, c * ticks / 16); };
+    const uint8_t *c = g_player1.control;
+    g_marker_x = std::clamp(g_marker_x + step(c[3]) - step(c[2]), 0, 319);
+    g_marker_y = std::clamp(g_marker_y + step(c[1]) - step(c[0]), 0, 199);
+}
+
+void draw_marker() {
+    ZR_BITMAP &s = g_screen;
+    if (!s.pixels || s.width <= 0 || s.height <= 0) return;
+    int cx = g_marker_x * s.width / 320, cy = g_marker_y * s.height / 200;
+    bool firing = g_player1.control[6] != 0;
+    for (int y = std::max(0, cy - 5); y <= std::min(s.height - 1, cy + 5); y++)
+        for (int x = std::max(0, cx - 5); x <= std::min(s.width - 1, cx + 5); x++)
+            s.pixels[y * s.width + x] = firing ? g_fire_colour : g_marker_colour;
+}
+
 // The picture scaled to the virtual screen, a bar moving across it and cycling colours.
 void draw_frame(int frame) {
     ZR_BITMAP &s = g_screen;
@@ -134,12 +169,19 @@ int main(int argc, char **argv) {
     zr_dsp_program_fill(&g_program, &g_app, &g_params);
     g_app.title = "zrvanto display demo";
     g_app.window_proc = demo_window;
+    g_app.languages = zr_lang_load("DATA\\LANGUAGE.INI");
     // The game's English splash while the display starts, when the data tree has one.
     if (zr_dsp_splashon("DATA\\TEXTS.TXT", "Splash_ENG", &g_app)) pl::sleep_ms(1000);
     if (!zr_dsp_init(&g_app)) {
         std::fprintf(stderr, "zr_dspdemo: the display could not start (or another instance runs)\n");
         return 1;
     }
+    zr_input_init(&g_input);
+    zr_play_init(&g_players);
+    zr_play_register(&g_player1);
+    zr_play_setup(&g_player1, 1, pl::dik::up, pl::dik::down, pl::dik::left, pl::dik::right, pl::dik::i,
+                  pl::dik::o, pl::dik::space, pl::dik::b);
+    zr_input_check_joystick();
     // As in the game: a fatal error of the level engine, or its quit request, closes the window.
     g_level_hooks.request_quit = zr_dsp_quit;
     if (!zr_dsp_open(&g_params)) {
@@ -164,6 +206,12 @@ int main(int argc, char **argv) {
     if (!g_palette && g_picture.palette) g_palette = zr_pal_alloc(g_picture.palette);
     if (!g_palette) g_palette = made_palette();
     zr_pal_use(g_palette);
+    for (int i = 0, best = -1, worst = 1 << 30; i < 256; i++) {
+        const uint8_t *c = &g_palette->colors[3 * i];
+        int sum = c[0] + c[1] + c[2];
+        if (sum > best) best = sum, g_marker_colour = static_cast<uint8_t>(i);
+        if (sum < worst) worst = sum, g_fire_colour = static_cast<uint8_t>(i);
+    }
     g_timer = zr_timer_start(on_tick, 10);
     if (!g_timer) return 1;
     zr_dsp_splashoff();  // removes the splash and shows the main window
@@ -190,7 +238,11 @@ int main(int argc, char **argv) {
         }
         int ticks = std::min(g_pending.exchange(0), 20);
         frame += ticks;
+        zr_input_poll();
+        zr_play_update();
+        move_marker(ticks);
         draw_frame(frame);
+        draw_marker();
         zr_dsp_put_bitmap(&g_screen, 0);
         zr_dsp_show();
         shown++;
@@ -204,6 +256,9 @@ int main(int argc, char **argv) {
     }
     zr_bit_free(&g_picture);
     zr_pal_free(g_palette);
+    zr_lang_free(g_app.languages);
+    zr_play_deinit();
+    zr_input_deinit();
     zr_io_deinit();
     return result;
 }

@@ -1,0 +1,40 @@
+// The front end's state, the game's copies of the display's and sound module's values with their
+// getters, and player 1's key binding, which changes with what is open: in the menu and the name
+// entry Enter selects, in play the Up arrow also jumps.
+#include "game/game.h"
+#include "input/zr_play.h"
+#include "platform/pl_input.h"
+
+GAME_FRONT g_front = {};
+GAME_STATE g_state = {0, 0, 0, 0, 0, 0, 1, 1, 75, 75, 4};
+ZR_PLAYER *g_player1 = nullptr;
+
+int get_fullscreen() {
+    return g_state.fullscreen;
+}
+int get_music_volume() {
+    return g_state.music_volume;
+}
+int get_sound_volume() {
+    return g_state.sound_volume;
+}
+int get_sound_fx_on() {
+    return g_state.effects_on;
+}
+int get_music_on() {
+    return g_state.music_on;
+}
+int get_lowres_fullscreen() {
+    return g_state.lowres;
+}
+int get_highres_fullscreen() {
+    return g_state.hires;
+}
+
+void bind_player1_keys() {
+    if (!g_player1) return;
+    namespace dik = pl::dik;
+    const int action8 = g_flags.menu_open || g_front.name_entry ? dik::return_ : dik::up;
+    zr_play_setup(g_player1, 1, dik::up, dik::down, dik::left, dik::right, dik::i, dik::o, dik::space,
+                  action8);
+}
