@@ -82,8 +82,10 @@ int run_tick_phase() {
 }
 
 int main_loop_pass(int *code) {
+    // While active the peek waits at most 1 ms for an event (a tick is never more than that late);
+    // while inactive up to 10 ms. The loop itself never sleeps.
     pl::Msg m;
-    if (pl::win().peek_message(&m, true)) {
+    if (pl::win().peek_message_wait(&m, g_state.active ? 1 : 10)) {
         if (m.msg == pl::msg::quit) {
             *code = static_cast<int>(m.wp);
             return 0;
