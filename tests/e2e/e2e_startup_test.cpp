@@ -1,5 +1,6 @@
 // The program from its entry to its end: start-up into the attract mode, the loop's pace, the
 // shutdown and its figures.
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/e2e/e2e_support.h"
@@ -72,6 +73,46 @@ TEST_F(Shutdown, HelpOpenedThroughTheViewerIsClosedAtTheEnd) {
     for (const hl::ShellCall &c : hl::shell_calls())
         if (c.kind == "help" && c.command == pl::help::quit) ++quits;
     EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using Loop = Program;
+
+TEST_F(Loop, APhaseRunsAtMost20PendingTicks) {
+    start_ok();
+    run(100);
+    for (int pending : {25, 20, 3, 0, -4}) {
+        SCOPED_TRACE(pending);
+        g_timing.pending_ticks.store(pending);
+        EXPECT_EQ(run_tick_phase(), std::clamp(pending, 0, 20));
+        EXPECT_EQ(g_timing.pending_ticks.load(), 0);
+    }
+}
+
+TEST_F(Loop, InactiveItDrawsNothingAndNoTicksBuildUp) {
+    start_ok();
+    run(200);
+    pl::win().post_message(g_zr_dsp_window, pl::msg::activate, pl::wa::inactive, 0);
+    run(5);
+    ASSERT_FALSE(g_state.active);
+    const int frames = g_shell.frames_drawn;
+    run(1000);
+    EXPECT_EQ(g_shell.frames_drawn, frames);
+    EXPECT_EQ(g_timing.pending_ticks.load(), 0);
+    activate();
+    run(500);
+    EXPECT_GT(g_shell.frames_drawn, frames + 40);
+}
+
+TEST_F(Loop, APassWithNoTickPendingDrawsNothing) {
+    start_ok();
+    run(100);
+    const int frames = g_shell.frames_drawn;
+    for (int i = 0; i < 50; ++i) pass();  // the clock stands still
+    EXPECT_LE(g_shell.frames_drawn, frames + 1);
 }
 
 }  // namespace
