@@ -23,16 +23,6 @@ namespace {
 
 #define ZR_AVX2 __attribute__((target("avx2")))
 
-inline void put_pair(int32_t *out, int32_t l, int32_t r, bool add) {
-    if (add) {
-        out[0] += l;
-        out[1] += r;
-    } else {
-        out[0] = l;
-        out[1] = r;
-    }
-}
-
 // Frames of the run that starts at frac: the carry comes after its last frame.
 inline uint32_t run_frames(uint32_t frac, uint32_t step_frac, uint32_t left) {
     if (step_frac == 0) return left;
@@ -56,7 +46,7 @@ struct Sse2 {
         __m128i v = _mm_setr_epi32(l, r, l, r);
         uint32_t k = 0;
         for (; k + 2 <= n; k += 2) put4<Add>(out + 2 * k, v);
-        if (k < n) put_pair(out + 2 * k, l, r, Add);
+        if (k < n) mod_mix_put(out + 2 * k, l, r, Add);
     }
 
     template <bool Add>
@@ -76,7 +66,8 @@ struct Sse2 {
             al += static_cast<int64_t>(k) * dl;
             ar += static_cast<int64_t>(k) * dr;
         }
-        if (k < n) put_pair(out + 2 * k, static_cast<int32_t>(al >> 16), static_cast<int32_t>(ar >> 16), Add);
+        if (k < n)
+            mod_mix_put(out + 2 * k, static_cast<int32_t>(al >> 16), static_cast<int32_t>(ar >> 16), Add);
     }
 };
 
@@ -140,7 +131,7 @@ inline void mix_runs(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index) {
                     int64_t value = static_cast<int32_t>(lin + (q >> 17));
                     l = static_cast<int32_t>((value * j.vl) >> 16);
                     r = static_cast<int32_t>((value * j.vr) >> 16);
-                    put_pair(o + 2 * k, l, r, Add);
+                    mod_mix_put(o + 2 * k, l, r, Add);
                     lin += b * s;
                     q += dq;
                     dq += ddq;

@@ -16,16 +16,6 @@ struct MOD_MIX_PARAMS {
     bool written;    // the target holds data of this chunk: add into it rather than store
 };
 
-inline void put(int32_t *out, int32_t l, int32_t r, bool add) {
-    if (add) {
-        out[0] += l;
-        out[1] += r;
-    } else {
-        out[0] = l;
-        out[1] = r;
-    }
-}
-
 inline int32_t interp_value(const MOD_MIX_JOB &j, int variant) {
     if (variant == 1) return (j.prev << 16) - (j.prev - j.cur) * static_cast<int32_t>(j.frac);
     int32_t inner = (j.prev2 + j.cur - 2 * j.prev) * static_cast<int32_t>(j.frac);
@@ -45,7 +35,7 @@ void mix_n(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index) {
         int32_t s = j.data[j.pos];
         int32_t cl = s * j.vl, cr = s * j.vr;
         for (uint32_t i = 0; i < n; ++i, out += 2) {
-            put(out, cl, cr, Add);
+            mod_mix_put(out, cl, cr, Add);
             l = cl;
             r = cr;
             j.frac += j.step_frac;
@@ -64,7 +54,7 @@ void mix_n(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index) {
             int32_t s = j.data[j.pos];
             l = s * j.vl;
             r = s * j.vr;
-            put(out, l, r, Add);
+            mod_mix_put(out, l, r, Add);
             j.frac += j.step_frac;
             j.pos += j.step_int + (j.frac >> 16);
             j.frac &= 0xFFFF;
@@ -76,7 +66,7 @@ void mix_n(MOD_MIX_JOB &j, int32_t *out, uint32_t n, uint8_t index) {
             int64_t value = interp_value(j, Variant);
             l = static_cast<int32_t>((value * j.vl) >> 16);
             r = static_cast<int32_t>((value * j.vr) >> 16);
-            put(out, l, r, Add);
+            mod_mix_put(out, l, r, Add);
             j.frac += j.step_frac;
             if (j.frac > 0xFFFF) mod_mix_carry(j, Variant);
         }
@@ -101,7 +91,7 @@ void mix_one(MOD_MIX_JOB &j, int32_t *out, uint32_t, uint8_t index) {
         l = static_cast<int32_t>((value * j.vl) >> 16);
         r = static_cast<int32_t>((value * j.vr) >> 16);
     }
-    put(out, l, r, Add);
+    mod_mix_put(out, l, r, Add);
     j.last_l = l;
     j.last_r = r;
     j.selector = index;
@@ -478,7 +468,7 @@ uint32_t fade_voice(uint32_t v, int32_t *target, uint32_t frames, bool written) 
     int32_t sl = fl > 0 ? -100000 : 100000, sr = fr > 0 ? -100000 : 100000;
     uint32_t i = 0;
     for (; i < frames && (fl || fr); ++i) {
-        put(target + 2 * i, fl, fr, written);
+        mod_mix_put(target + 2 * i, fl, fr, written);
         fl = (fl <= 100000 && fl >= -100000) ? 0 : fl + sl;
         fr = (fr <= 100000 && fr >= -100000) ? 0 : fr + sr;
     }

@@ -250,6 +250,17 @@ inline int32_t mod_mix_fetch(const MOD_MIX_JOB &j, uint32_t pos) {
     return 0;
 }
 
+// One stereo frame into a bus: stored, or added to what the chunk already holds there.
+inline void mod_mix_put(int32_t *out, int32_t l, int32_t r, bool add) {
+    if (add) {
+        out[0] += l;
+        out[1] += r;
+    } else {
+        out[0] = l;
+        out[1] = r;
+    }
+}
+
 // The interpolating variants' step after the fraction passed 0xFFFF: the source moves one byte on
 // and the interpolation points shift (prev2 only for variant 2).
 inline void mod_mix_carry(MOD_MIX_JOB &j, int variant) {

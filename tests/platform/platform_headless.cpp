@@ -9,8 +9,10 @@
 
 #include "platform/headless/hl.h"
 #include "platform/pl.h"
+#include "platform/pl_audio.h"
 #include "platform/pl_backend.h"
 #include "platform/pl_gl.h"
+#include "platform/pl_input.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/pl_window.h"
@@ -190,6 +192,8 @@ TEST(PlatformHeadless, InstallGivesEveryServiceAndAMissingOneIsLoud) {
     EXPECT_EQ(&pl::video(), pl::headless_video_service());
     EXPECT_EQ(&pl::timer(), pl::headless_timer_service());
     EXPECT_EQ(&pl::opengl(), pl::headless_gl_service());
+    EXPECT_EQ(&pl::inp(), pl::headless_input_service());
+    EXPECT_EQ(&pl::audio(), pl::headless_audio_service());
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     static pl::Backend partial{pl::headless_backend()->system};
@@ -197,6 +201,8 @@ TEST(PlatformHeadless, InstallGivesEveryServiceAndAMissingOneIsLoud) {
     EXPECT_EXIT((pl::install(&partial), pl::video()), testing::ExitedWithCode(70), "has no video service");
     EXPECT_EXIT((pl::install(&partial), pl::timer()), testing::ExitedWithCode(70), "has no timer service");
     EXPECT_EXIT((pl::install(&partial), pl::opengl()), testing::ExitedWithCode(70), "has no gl service");
+    EXPECT_EXIT((pl::install(&partial), pl::inp()), testing::ExitedWithCode(70), "has no input service");
+    EXPECT_EXIT((pl::install(&partial), pl::audio()), testing::ExitedWithCode(70), "has no audio service");
     static pl::Backend empty{};
     EXPECT_EXIT((pl::install(&empty), pl::tick_count()), testing::ExitedWithCode(70),
                 "has no system service");

@@ -65,6 +65,10 @@ class Game : public TreeTest {
     // Draws the frame and saves it as a picture file.
     void save_frame(const char *name) {
         draw_frame();
+        save_frame_as_is(name);
+    }
+    // Saves the screen as it stands.
+    void save_frame_as_is(const char *name) {
         ZR_BITMAP shot{};
         ZR_BIT_RECT r{0, 0, 320, 200};
         ASSERT_EQ(zr_bit_alloc(&shot, &r, 8), 1);
@@ -134,4 +138,58 @@ TEST_F(Game, EveryLevelPlaysInTheWorld) {
         ASSERT_TRUE(g_messages.empty()) << "level " << level << ": " << g_messages.front();
     }
     EXPECT_GE(bullets.size(), 5u) << "the pilot meets most bullet kinds";
+}
+
+// The front end over the tree's first level: the get-ready text with the head-up display, the
+// menu over the attract mode and the hi-score page, each checked against the same frame without
+// the overlay in the region the overlay draws into.
+TEST_F(Game, TheFrontEndDrawsOverTheFrameWhereItsTextsGo) {
+    char file[300] = {};
+    zr_io_ini_get_string("Messages", "Messages_ENG", file, sizeof file, "DATA\\TEXTS.TXT");
+    Load_Game_Messages(file);
+    g_flags.stars_on = g_flags.planets_on = 1;
+    g_front = GAME_FRONT{};
+    g_level_state.level = 1;
+    g_player.lives = 3;
+    g_player.jumps_left = 3;
+    start_level(g_view.maxx, g_view.maxy);
+    ASSERT_TRUE(g_messages.empty()) << g_messages.front();
+    // Rows of the screen whose pixels differ between the frame with and without the overlay.
+    auto changed_rows = [&](auto overlay) {
+        pl::crt_srand(3);
+        render_frame();
+        const std::vector<uint8_t> plain = screen_;
+        overlay();
+        std::vector<int> rows;
+        for (int y = 0; y < 200; ++y)
+            if (!std::equal(plain.begin() + y * 320, plain.begin() + y * 320 + 320,
+                            screen_.begin() + y * 320))
+                rows.push_back(y);
+        return rows;
+    };
+    const auto ready = changed_rows([] { update_overlay(2.0); });
+    const auto row_of = [](double y) { return static_cast<int>(y * 166 / 100); };
+    EXPECT_TRUE(std::count_if(ready.begin(), ready.end(),
+                              [&](int y) { return y >= row_of(45) && y < row_of(55); }) > 0);
+    save_frame_as_is("front_get_ready.png");
+
+    g_flags.attract_mode = 1;
+    g_flags.menu_open = 1;
+    g_front.menu_idle = 1000.0f;
+    const auto menu = changed_rows([] { run_menu(2.0); });
+    EXPECT_GT(menu.size(), 40u);
+    EXPECT_GE(menu.front(), row_of(14) - 2);
+    save_frame_as_is("front_menu.png");
+
+    load_hiscores();
+    g_front.menu_page = MENU_HISCORES;
+    const auto scores = changed_rows([] { draw_hiscores(); });
+    EXPECT_GE(scores.front(), row_of(2) - 2);
+    EXPECT_LE(scores.back(), row_of(23 + 19 * 4 + 15) + 2);
+    save_frame_as_is("front_hiscores.png");
+    free_hiscore_names();
+    free_game_messages();
+    g_front = GAME_FRONT{};
+    g_flags.menu_open = 0;
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
 }
