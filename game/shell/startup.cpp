@@ -104,6 +104,7 @@ void start_game() {
     g_level_map_name = "LEVEL\\W01L01.MAP";
     set_view_size(g_game_screen.height - 1, g_game_screen.width - 1);
     game_init(0);
+    g_front.attract_music = 1;  // the flag's value at load: the first attract item starts the music
     Demo_Init();
     g_front.attract_started = 1;
     reset_front_end();

@@ -23,6 +23,9 @@ TEST_F(Startup, ReachesTheAttractModeAndPresentsAtTheTimersPace) {
     EXPECT_GE(g_shell.frames_drawn, 95);
     EXPECT_LE(g_shell.frames_drawn, 101);
     EXPECT_GT(hl::frame_count(), 90);
+    // The attract music plays.
+    EXPECT_NE(g_shell.music_id, 0);
+    EXPECT_GT(audio_peak(hl::audio_capture()), 2000);
 }
 
 }  // namespace
