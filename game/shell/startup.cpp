@@ -142,6 +142,10 @@ void take_down(bool full) {
     // A start-up that ends early still shows its splash, and its window has had no close.
     if (!full && up >= SHELL_UP_FILES) zr_dsp_splashoff();
     if (up >= SHELL_UP_DISPLAY) {
+        // The menu bar's first build loads the language's texts; a start-up ending after it
+        // frees them while their heap still stands.
+        free_credits();
+        free_game_messages();
         zr_flic_close(&g_picture);
         g_picture_state = 0;
         if (g_game_palette) zr_pal_free(g_game_palette);
@@ -153,6 +157,7 @@ void take_down(bool full) {
     if (up >= SHELL_UP_FILES) {
         if (g_shell.languages) zr_lang_free(g_shell.languages);
         g_shell.languages = nullptr;
+        g_languages = nullptr;
         s_app.languages = nullptr;
     }
     if (up >= SHELL_UP_INPUT) {
@@ -229,6 +234,8 @@ int shell_start_up(void *instance, const char *command_line, int show) {
 
     g_shell.languages = zr_lang_load(s_lng_file);
     s_app.languages = g_shell.languages;
+    // The front end picks its messages and credits files by the current language of this list.
+    g_languages = g_shell.languages;
     // Without a language file, or without a current language, the splash section is the
     // StartSplash value alone.
     const ZR_LANG *language = g_shell.languages ? zr_lang_current(g_shell.languages) : nullptr;

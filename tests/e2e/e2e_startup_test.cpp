@@ -28,6 +28,17 @@ TEST_F(Startup, ReachesTheAttractModeAndPresentsAtTheTimersPace) {
     EXPECT_GT(audio_peak(hl::audio_capture()), 2000);
 }
 
+TEST_F(Startup, LoadsTheMessagesOfTheCurrentLanguage) {
+    start_ok();
+    run(300);
+    // The attract captions, the menu and the get-ready texts all come from these messages.
+    EXPECT_GT(game_message_count, 19);
+    EXPECT_STRNE(game_message(19), "");
+    ASSERT_NE(g_languages, nullptr);
+    close_and_finish();
+    EXPECT_EQ(g_languages, nullptr);
+}
+
 }  // namespace
 
 namespace {
