@@ -10,30 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/bench_world.h"
 #include "foundation/zr_mem.h"
 #include "game/game.h"
 #include "level/level.h"
 #include "platform/headless/hl.h"
 #include "platform/pl.h"
-#include "tests/game/sim_world.h"
 
 namespace {
-
-void put(const std::string &name, const std::vector<uint8_t> &bytes) {
-    std::FILE *f = pl::fopen(name.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-// The game's world (100 x 31 cells of 4 units) with every sprite the game shows.
-void write_world() {
-    std::filesystem::create_directories("level");
-    std::filesystem::create_directories("data");
-    gs::write_game_world(put);
-    gs::write_game_support_files(put);
-    put("DATA\\LEVELS.TXT", {});
-}
 
 int quiet_box(const char *, const char *, unsigned) {
     return 1;
@@ -54,7 +38,7 @@ void begin_level() {
 
 void BM_GameUpdate(benchmark::State &state) {
     hl::reset();
-    write_world();
+    gb::write_world();
     zr_mem_init(&g_heap);
     g_level_hooks.show_message = quiet_box;
     g_level_hooks.request_quit = [] {};  // a host that goes on after a fatal error
