@@ -15,6 +15,9 @@ TEST_F(Startup, ReachesTheAttractModeAndPresentsAtTheTimersPace) {
     start_ok();
     EXPECT_EQ(g_front.attract_started, 1);
     EXPECT_EQ(g_flags.attract_mode, 1);
+    // The texts of the current language: the menus, the overlay and the credits have them.
+    EXPECT_STREQ(game_message(0), "NEW GAME");
+    EXPECT_GT(game_credit_count, 0);
     run(1000);
     EXPECT_TRUE(hl::boxes().empty()) << boxes();
     EXPECT_TRUE(g_state.active);
