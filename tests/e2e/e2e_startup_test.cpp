@@ -122,3 +122,31 @@ TEST_F(Loop, APassWithNoTickPendingDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using Music = Program;
+
+TEST_F(Music, PlayAndStopKeepOneModule) {
+    start_ok();
+    run(100);
+    ASSERT_EQ(g_shell.music_playing, 1);  // the attract music
+    shell_play_music("");                 // stops, starts nothing
+    EXPECT_EQ(g_shell.music_playing, 0);
+    EXPECT_EQ(g_shell.music_id, 0);
+    shell_play_music("SND\\NOSUCH.S3M");  // fails to load: id 0, not playing
+    EXPECT_EQ(g_shell.music_id, 0);
+    EXPECT_EQ(g_shell.music_playing, 0);
+    hl::clear_boxes();
+    shell_play_music("SND\\HISCORE.S3M");
+    EXPECT_NE(g_shell.music_id, 0);
+    EXPECT_EQ(g_shell.music_playing, 1);
+    shell_stop_music();
+    shell_stop_music();  // the second finds nothing to stop or free
+    EXPECT_EQ(g_shell.music_playing, 0);
+    EXPECT_TRUE(hl::boxes().empty()) << boxes();
+    close_and_finish();
+    EXPECT_EQ(g_shell.heap_left, 0);
+}
+
+}  // namespace
