@@ -124,3 +124,39 @@ TEST_F(Play, ANameEnteredIsInTheTableOfTheNextRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Play, TheMouseAndAJoystickOpenTheMenuFromTheAttractMode) {
+    struct Case {
+        const char *device;
+        bool mouse;
+    };
+    for (const Case &c : {Case{"mouse", true}, Case{"joystick", false}}) {
+        SCOPED_TRACE(c.device);
+        SetUp();
+        if (!c.mouse) hl::set_joysticks(1);
+        start_ok();
+        run(500);
+        ASSERT_EQ(g_flags.menu_open, 0);
+        if (c.mouse) {
+            pl::input::MouseState m;
+            m.buttons[0] = 0x80;
+            hl::queue_mouse(m);
+            run(30);
+            hl::queue_mouse(pl::input::MouseState{});
+        } else {
+            pl::input::JoyState j;
+            j.buttons[0] = 0x80;
+            hl::queue_joystick(0, j);
+            run(30);
+            hl::queue_joystick(0, pl::input::JoyState{});
+        }
+        run(30);
+        EXPECT_EQ(g_flags.menu_open, 1);
+        close_and_finish();
+        quit = false;
+    }
+}
+
+}  // namespace
