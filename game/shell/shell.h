@@ -36,7 +36,6 @@ struct GAME_SHELL {
     int32_t shut_down;  // the shutdown has run (a second close does nothing)
     int32_t started;    // SHELL_UP_* reached
     unsigned timer_id;
-    ZR_LANG_LIST *languages;
     ZR_SOUND_EFFECT *effects[23];
     int32_t music_id;
     int32_t music_playing;

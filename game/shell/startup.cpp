@@ -128,6 +128,9 @@ void take_down(bool full) {
         free_hiscore_names();
         free_credits();
         free_game_messages();
+    } else if (up >= SHELL_UP_DISPLAY) {
+        free_credits();  // the texts read once the display was open (its menu hook too)
+        free_game_messages();
     }
     if (up >= SHELL_UP_INPUT) {
         if (g_shell.music_id) zr_snd_music_free(g_shell.music_id);
@@ -142,10 +145,6 @@ void take_down(bool full) {
     // A start-up that ends early still shows its splash, and its window has had no close.
     if (!full && up >= SHELL_UP_FILES) zr_dsp_splashoff();
     if (up >= SHELL_UP_DISPLAY) {
-        // The menu bar's first build loads the language's texts; a start-up ending after it
-        // frees them while their heap still stands.
-        free_credits();
-        free_game_messages();
         zr_flic_close(&g_picture);
         g_picture_state = 0;
         if (g_game_palette) zr_pal_free(g_game_palette);
@@ -155,8 +154,7 @@ void take_down(bool full) {
             pl::win().destroy_window(g_zr_dsp_window);
     }
     if (up >= SHELL_UP_FILES) {
-        if (g_shell.languages) zr_lang_free(g_shell.languages);
-        g_shell.languages = nullptr;
+        if (g_languages) zr_lang_free(g_languages);
         g_languages = nullptr;
         s_app.languages = nullptr;
     }
@@ -232,13 +230,11 @@ int shell_start_up(void *instance, const char *command_line, int show) {
     read_name("INIFile", s_ini_file, sizeof s_ini_file);
     read_name("LNGFile", s_lng_file, sizeof s_lng_file);
 
-    g_shell.languages = zr_lang_load(s_lng_file);
-    s_app.languages = g_shell.languages;
-    // The front end picks its messages and credits files by the current language of this list.
-    g_languages = g_shell.languages;
+    g_languages = zr_lang_load(s_lng_file);
+    s_app.languages = g_languages;
     // Without a language file, or without a current language, the splash section is the
     // StartSplash value alone.
-    const ZR_LANG *language = g_shell.languages ? zr_lang_current(g_shell.languages) : nullptr;
+    const ZR_LANG *language = g_languages ? zr_lang_current(g_languages) : nullptr;
     if (language && language->abbreviation)
         std::snprintf(s_splash_section, sizeof s_splash_section, "%s_%s", s_title, language->abbreviation);
     else
@@ -273,6 +269,9 @@ int shell_start_up(void *instance, const char *command_line, int show) {
 
     if (!zr_dsp_open(&s_params)) return start_up_failed();
     g_shell.started = SHELL_UP_OPEN;
+    // The display built its menus before it was open, when its menu hook does not run yet: the
+    // texts of the current language are read now, as every later rebuild reads them.
+    reload_texts_for_language();
 
     read_name("PALFile", s_pal_file, sizeof s_pal_file);
     g_game_palette = zr_pal_load(s_pal_file);

@@ -70,3 +70,93 @@ TEST_F(Play, AGameFromTheMenuToTheNameEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Play, ANameEnteredIsInTheTableOfTheNextRun) {
+    start_ok();
+    run(300);
+    tap(dik::space);
+    run(1500);
+    tap(dik::return_);
+    run(4000);
+    g_player.score = 76543;
+    g_player.lives = 1;
+    g_player.died = 1;
+    for (int i = 0; i < 100 && !g_front.name_entry; ++i) run(100);
+    ASSERT_EQ(g_front.name_entry, 1);
+    const int row = g_hiscores.edit_row;
+    ASSERT_GE(row, 0);
+    // Up twice on each letter, then take it; the fourth press confirms.
+    for (int letter = 0; letter < 4 && g_front.name_entry; ++letter) {
+        // A short press, then long enough for the entry's input delay to pass.
+        const auto press = [&](int key) {
+            tap(key, 15);
+            run(700);
+        };
+        if (letter < 3) {
+            press(dik::up);
+            press(dik::up);
+        }
+        press(dik::space);
+    }
+    for (int i = 0; i < 50 && g_front.name_entry; ++i) run(100);
+    ASSERT_EQ(g_front.name_entry, 0) << "the entry was confirmed";
+    close_and_finish();
+    ASSERT_TRUE(quit);
+
+    // The next run of the program finds the score and its name on disk.
+    hl::display_reset();
+    hl::input_reset();
+    zr_dsp_reset_state();
+    quit = false;
+    g_demo_index = 0;
+    g_front = GAME_FRONT{};
+    g_flags = GAME_FLAGS{};
+    start_ok();
+    load_hiscores();
+    int found = -1;
+    for (int i = 0; i < HISCORE_ROWS; ++i)
+        if (g_hiscores.score[i] == 76543) found = i;
+    ASSERT_GE(found, 0);
+    EXPECT_STREQ(g_hiscores.name[found], "CCC");
+    free_hiscore_names();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Play, TheMouseAndAJoystickOpenTheMenuFromTheAttractMode) {
+    struct Case {
+        const char *device;
+        bool mouse;
+    };
+    for (const Case &c : {Case{"mouse", true}, Case{"joystick", false}}) {
+        SCOPED_TRACE(c.device);
+        SetUp();
+        if (!c.mouse) hl::set_joysticks(1);
+        start_ok();
+        run(500);
+        ASSERT_EQ(g_flags.menu_open, 0);
+        if (c.mouse) {
+            pl::input::MouseState m;
+            m.buttons[0] = 0x80;
+            hl::queue_mouse(m);
+            run(30);
+            hl::queue_mouse(pl::input::MouseState{});
+        } else {
+            pl::input::JoyState j;
+            j.buttons[0] = 0x80;
+            hl::queue_joystick(0, j);
+            run(30);
+            hl::queue_joystick(0, pl::input::JoyState{});
+        }
+        run(30);
+        EXPECT_EQ(g_flags.menu_open, 1);
+        close_and_finish();
+        quit = false;
+    }
+}
+
+}  // namespace

@@ -15,6 +15,9 @@ TEST_F(Startup, ReachesTheAttractModeAndPresentsAtTheTimersPace) {
     start_ok();
     EXPECT_EQ(g_front.attract_started, 1);
     EXPECT_EQ(g_flags.attract_mode, 1);
+    // The texts of the current language: the menus, the overlay and the credits have them.
+    EXPECT_STREQ(game_message(0), "NEW GAME");
+    EXPECT_GT(game_credit_count, 0);
     run(1000);
     EXPECT_TRUE(hl::boxes().empty()) << boxes();
     EXPECT_TRUE(g_state.active);
@@ -127,6 +130,34 @@ TEST_F(Loop, APassWithNoTickPendingDrawsNothing) {
     const int frames = g_shell.frames_drawn;
     for (int i = 0; i < 50; ++i) pass();  // the clock stands still
     EXPECT_LE(g_shell.frames_drawn, frames + 1);
+}
+
+}  // namespace
+
+namespace {
+
+using Music = Program;
+
+TEST_F(Music, PlayAndStopKeepOneModule) {
+    start_ok();
+    run(100);
+    ASSERT_EQ(g_shell.music_playing, 1);  // the attract music
+    shell_play_music("");                 // stops, starts nothing
+    EXPECT_EQ(g_shell.music_playing, 0);
+    EXPECT_EQ(g_shell.music_id, 0);
+    shell_play_music("SND\\NOSUCH.S3M");  // fails to load: id 0, not playing
+    EXPECT_EQ(g_shell.music_id, 0);
+    EXPECT_EQ(g_shell.music_playing, 0);
+    hl::clear_boxes();
+    shell_play_music("SND\\HISCORE.S3M");
+    EXPECT_NE(g_shell.music_id, 0);
+    EXPECT_EQ(g_shell.music_playing, 1);
+    shell_stop_music();
+    shell_stop_music();  // the second finds nothing to stop or free
+    EXPECT_EQ(g_shell.music_playing, 0);
+    EXPECT_TRUE(hl::boxes().empty()) << boxes();
+    close_and_finish();
+    EXPECT_EQ(g_shell.heap_left, 0);
 }
 
 }  // namespace

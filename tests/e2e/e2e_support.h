@@ -23,21 +23,13 @@
 #include "platform/headless/hl_input.h"
 #include "platform/pl_input.h"
 #include "platform/pl_window.h"
+#include "tests/tools/datatree_support.h"
 #include "tools/datatree/datatree.h"
 
 namespace e2e {
 
-inline const DataTree &tree() {
-    static const DataTree t = [] {
-        DataTree d;
-        dt_art(d);
-        dt_texts(d);
-        dt_sound(d);
-        dt_demos(d);
-        return d;
-    }();
-    return t;
-}
+// The data tree, built once per test program.
+using dtt::tree;
 
 inline char g_instance;
 
