@@ -13,7 +13,10 @@
 #include "display/zr_dsp.h"
 #include "foundation/zr_io.h"
 #include "foundation/zr_mem.h"
+#include "input/zr_input.h"
+#include "input/zr_play.h"
 #include "platform/headless/hl.h"
+#include "platform/pl_input.h"
 #include "tests/game/front_driver.h"
 #include "tests/game/sim_support.h"
 #include "tests/tools/datatree_support.h"
@@ -228,6 +231,84 @@ TEST_F(FrontTree, TheAttractCycleTheMenuAGameTheHiScoresAndAnotherLanguage) {
     if (objects) free_level();
     free_background();
     EXPECT_EQ(zr_mem_get_allocated(), heap_start_);
+}
+
+// Player 1's eighth control: Enter while the menu or the name entry is open, Up otherwise, bound
+// again at every opening and closing.
+TEST_F(FrontTree, PlayerOnesEighthControlFollowsWhatIsOpen) {
+    ZR_PLAYER_CONFIG config{0};
+    ASSERT_EQ(zr_play_init(&config), 1);
+    ZR_PLAYER player{};
+    ASSERT_EQ(zr_play_register(&player), 1);
+    g_player1 = &player;
+    // Which key, Up or Enter, now drives the eighth control.
+    auto action8 = [&] {
+        auto drives = [&](int code) {
+            zr_input_set_key(static_cast<unsigned short>(code), 0x80);
+            zr_play_update();
+            const bool on = player.control[CONTROL_ACTION8] != 0;
+            zr_input_set_key(static_cast<unsigned short>(code), 0);
+            zr_play_update();
+            return on;
+        };
+        const bool up = drives(pl::dik::up), enter = drives(pl::dik::return_);
+        return up && !enter   ? std::string("up")
+               : enter && !up ? std::string("enter")
+                              : std::string("both or none");
+    };
+    auto settle = [](fd::Driver &d) {
+        for (int i = 0; i < 60 && g_flags.input_delay > 0.0f; ++i) d.frame(1);
+    };
+    reload_texts_for_language();
+    fd::Driver d;
+    g_front.attract_started = 1;
+    bind_player1_keys();
+    Demo_Init();
+    EXPECT_EQ(action8(), "up");
+    d.any_input = true;  // the menu opens over the demo
+    d.frame(1);
+    d.any_input = false;
+    ASSERT_EQ(g_flags.menu_open, 1);
+    EXPECT_EQ(action8(), "enter");
+    for (int i = 0; i < 60 && g_flags.menu_open; ++i) d.frame(20);  // closes by itself
+    ASSERT_EQ(g_flags.menu_open, 0);
+    EXPECT_EQ(action8(), "up");
+
+    new_game();
+    EXPECT_EQ(action8(), "up");
+    settle(d);
+    g_key_map[KEY_ESC] = 1;  // Esc in play opens the menu
+    d.frame(1);
+    ASSERT_EQ(g_flags.menu_open, 1);
+    EXPECT_EQ(action8(), "enter");
+    settle(d);
+    g_key_map[KEY_ESC] = 1;  // and on the first page closes it
+    d.frame(1);
+    ASSERT_EQ(g_flags.menu_open, 0);
+    EXPECT_EQ(action8(), "up");
+
+    g_player.score = 60000;
+    g_player.lives = 1;
+    g_player.died = 1;
+    d.frame(1);
+    EXPECT_EQ(action8(), "up");
+    for (int i = 0; i < 100 && !g_front.name_entry; ++i) d.frame(1);
+    ASSERT_EQ(g_front.name_entry, 1);
+    EXPECT_EQ(g_hiscores.edit_row, 0);
+    EXPECT_EQ(action8(), "enter");
+    for (int press = 0; press < 4; ++press) {
+        settle(d);
+        d.controls[CONTROL_ACTION8] = 0x80;
+        d.frame(1);
+        d.controls[CONTROL_ACTION8] = 0;
+    }
+    EXPECT_EQ(g_front.name_entry, 0);
+    EXPECT_EQ(g_flags.menu_open, 1);
+    EXPECT_EQ(action8(), "enter");
+    EXPECT_TRUE(dtt::g_messages.empty()) << dtt::g_messages.front();
+    g_player1 = nullptr;
+    zr_play_remove(&player);
+    zr_play_deinit();
 }
 
 }  // namespace
