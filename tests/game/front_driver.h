@@ -15,12 +15,13 @@ namespace fd {
 
 struct Driver {
     uint8_t controls[CONTROL_COUNT] = {};
-    bool any_input = false;                 // some input device reports a press
-    int ticks_last_frame = 0;               // n of the previous frame
-    int frames = 0;                         // frames drawn
-    int pictures = 0;                       // picture passes run
-    int ticks = 0;                          // game ticks run in all
-    std::function<void()> present = [] {};  // present_frame and the display's show
+    bool any_input = false;                    // some input device reports a press
+    int ticks_last_frame = 0;                  // n of the previous frame
+    int frames = 0;                            // frames drawn
+    int pictures = 0;                          // picture passes run
+    int ticks = 0;                             // game ticks run in all
+    std::function<void()> present = [] {};     // present_frame and the display's show
+    std::function<void()> after_tick = [] {};  // called after every tick the game ran
 
     // One pass of the loop; true when it drew a frame.
     bool pass() {
@@ -56,8 +57,10 @@ struct Driver {
         while (g_timing.pending_ticks.load() > 0) {
             ++ticks_last_frame;
             g_timing.tick_step = GAME_TICK_STEP;
-            if (!g_flags.paused && g_front.game_over_countdown <= 0.0f && g_flags.showing_countdown <= 0.0f)
+            if (!g_flags.paused && g_front.game_over_countdown <= 0.0f && g_flags.showing_countdown <= 0.0f) {
                 game_update();
+                after_tick();
+            }
             decay_analog_keys();
             g_timing.pending_ticks.fetch_sub(1);
         }

@@ -123,7 +123,19 @@ TEST_F(FrontTree, TheAttractCycleTheMenuAGameTheHiScoresAndAnotherLanguage) {
     const int32_t moves = g_demo.movement_count;
     EXPECT_GE(moves, 4000);
     const int lives = g_player.lives;
+    const int32_t randoms = g_demo.random_count;
     int won = 0;
+    GAME_DEMO last{};
+    int play_ticks = 0;
+    // Play ticks as the builder counts them: begun after the glide, and not the one that ends
+    // the demo.
+    bool playing = false;
+    d.after_tick = [&] {
+        if (last.done) return;
+        play_ticks += playing && !g_demo.done;
+        playing = !g_level_state.get_ready;
+        last = g_demo;
+    };
     for (int i = 0; i < 2000 && g_demo_index == 1; ++i) {
         d.frame(20);
         won |= g_level_state.level_won;
@@ -132,6 +144,13 @@ TEST_F(FrontTree, TheAttractCycleTheMenuAGameTheHiScoresAndAnotherLanguage) {
     ASSERT_EQ(g_demo_index, 2);
     EXPECT_EQ(won, 0);
     EXPECT_GE(d.ticks, moves);
+    // The replay took every recorded move and every recorded random value, none missing.
+    EXPECT_EQ(last.movement_index, moves);
+    EXPECT_EQ(last.random_index, randoms);
+    EXPECT_EQ(last.fallback_state, 1u);
+    EXPECT_EQ(last.done, 1);
+    EXPECT_EQ(play_ticks, moves);
+    d.after_tick = [] {};
 
     // Entry 1: the menu level's background alone for 600 frame-ticks.
     EXPECT_EQ(g_flags.no_aliens, 1);
