@@ -16,6 +16,7 @@
 #include "input/zr_input.h"
 #include "input/zr_play.h"
 #include "platform/headless/hl.h"
+#include "platform/headless/hl_display.h"
 #include "platform/pl_input.h"
 #include "tests/game/front_driver.h"
 #include "tests/game/sim_support.h"
@@ -232,8 +233,36 @@ TEST_F(FrontTree, TheAttractCycleTheMenuAGameTheHiScoresAndAnotherLanguage) {
                                                  "SND\\DEMOS.S3M"}));
     load_hiscores();
     EXPECT_EQ(g_hiscores.score[8], 6000);
+    // The page draws over the frame: the same frame without the menu differs in its rows.
     g_front.menu_page = MENU_HISCORES;
+    g_flags.menu_open = 0;
+    pl::crt_srand(5);
     d.frame(1);
+    const std::vector<uint8_t> plain = screen_;
+    g_flags.menu_open = 1;
+    g_front.menu_idle = 1000.0f;
+    pl::crt_srand(5);
+    d.frame(1);
+    EXPECT_EQ(g_front.menu_page, MENU_HISCORES);
+    int changed = 0;
+    for (size_t i = 0; i < plain.size(); ++i) changed += plain[i] != screen_[i];
+    EXPECT_GT(changed, 500);
+    EXPECT_TRUE(dtt::g_messages.empty()) << dtt::g_messages.front();
+
+    // The About box from the tree's texts, and the help file through the desktop's opener.
+    hl::script_dialog_answer(pl::id::ok);
+    EXPECT_EQ(pl::win().run_dialog("AboutBox", g_zr_dsp_window, about_box_proc), 1);
+    ASSERT_FALSE(hl::dialogs().empty());
+    EXPECT_NE(hl::dialogs().back().caption.find("Zrvanto"), std::string::npos);
+    char help[260] = {};
+    zr_io_ini_get_string("Application", "HLPFile", help, sizeof help, GAME_TEXTS_FILE);
+    g_help_file = help;
+    ASSERT_EQ(g_help_file, "ZRVANTO.HTM");
+    const size_t shell_calls = hl::shell_calls().size();
+    hl::script_shell_result(42);
+    EXPECT_EQ(show_help(110), 0);
+    ASSERT_EQ(hl::shell_calls().size(), shell_calls + 1);
+    EXPECT_EQ(hl::shell_calls().back().file, "ZRVANTO.HTM");
     EXPECT_TRUE(dtt::g_messages.empty()) << dtt::g_messages.front();
 
     // Another language: both files read again.
