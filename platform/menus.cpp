@@ -2,6 +2,7 @@
 // and the item calls of the window service.
 #include <cstring>
 
+#include "platform/pl_backend.h"
 #include "platform/pl_resources.h"
 #include "platform/window_model.h"
 
@@ -173,7 +174,7 @@ int WindowService::load_string(std::uint32_t id, char *buf, int size) {
     const res::StringDef *s = res::find_string(id);
     if (!buf || size <= 0) return 0;
     buf[0] = 0;
-    if (!s) return 0;
+    if (!s || sys().inject_fault("win.load_string")) return 0;
     int n = static_cast<int>(std::strlen(s->text));
     if (n > size - 1) n = size - 1;
     std::memcpy(buf, s->text, static_cast<std::size_t>(n));

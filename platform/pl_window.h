@@ -175,6 +175,12 @@ class WindowService {
     virtual void invalidate(Wnd w) = 0;  // a msg::paint follows once the queue is empty
 
     virtual bool peek_message(Msg *out, bool remove) = 0;  // any window; msg::quit last
+    // As peek_message with remove, but when nothing is queued the back end may wait up to max_ms
+    // for a window event first (sdl), so that an idle loop costs nothing; headless never waits.
+    virtual bool peek_message_wait(Msg *out, std::uint32_t max_ms) {
+        (void)max_ms;
+        return peek_message(out, true);
+    }
     virtual LResult dispatch_message(const Msg &m) = 0;
     virtual bool post_message(Wnd w, std::uint32_t m, WParam wp, LParam lp) = 0;
     virtual LResult send_message(Wnd w, std::uint32_t m, WParam wp, LParam lp) = 0;
@@ -203,7 +209,8 @@ class WindowService {
     int enable_item(Menu m, std::uint32_t item, By by, bool enabled);  // the old state: mf::grayed or 0
     bool modify_text(Menu m, std::uint32_t item, By by, const char *text);
     bool item_info(Menu m, std::uint32_t item, By by, MenuItem *out);
-    // The string resource `id` cut to size - 1 characters and ended; its length, 0 when absent.
+    // The string resource `id` cut to size - 1 characters and ended; its length, 0 when absent (or
+    // when the headless back end fails "win.load_string").
     int load_string(std::uint32_t id, char *buf, int size);
 
     // The splash's picture and text, painted into the window's client area.

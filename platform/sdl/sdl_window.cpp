@@ -211,6 +211,11 @@ class SdlWindow final : public WindowService {
         pump();
         return model_.next_message(out, remove);
     }
+    bool peek_message_wait(Msg *out, std::uint32_t max_ms) override {
+        if (peek_message(out, true)) return true;
+        if (max_ms && sdl_ensure_video()) SDL_WaitEventTimeout(nullptr, static_cast<int>(max_ms));
+        return peek_message(out, true);
+    }
     LResult dispatch_message(const Msg &m) override { return model_.dispatch(*this, m); }
     bool post_message(Wnd wnd, std::uint32_t m, WParam wp, LParam lp) override {
         return model_.post(wnd, m, wp, lp);

@@ -1,0 +1,126 @@
+// A game played through the whole program: a key opens the menu over the attract mode, Enter
+// starts a game, the held arrow moves the ship, P pauses while the ticks go on, Ctrl+Shift+L skips
+// the level, and the last life lost leads to the hi-score name entry.
+#include "tests/e2e/e2e_support.h"
+
+using namespace e2e;
+namespace dik = pl::dik;
+
+namespace {
+
+using Play = Program;
+
+TEST_F(Play, AGameFromTheMenuToTheNameEntry) {
+    start_ok();
+    run(500);
+    ASSERT_EQ(g_flags.attract_mode, 1);
+    ASSERT_EQ(g_flags.menu_open, 0);
+
+    tap(dik::space);  // any input opens the menu
+    ASSERT_EQ(g_flags.menu_open, 1);
+    run(1500);
+    tap(dik::return_);  // "New game", the first line
+    ASSERT_EQ(g_flags.attract_mode, 0);
+    EXPECT_EQ(g_flags.menu_open, 0);
+    EXPECT_EQ(g_player.lives, 3);
+    EXPECT_EQ(g_level_state.level, 1);
+    run(4000);  // past the get-ready text
+
+    const float x0 = g_player.x;
+    hold(dik::left, true);
+    run(400);
+    hold(dik::left, false);
+    run(100);
+    EXPECT_LT(g_player.x, x0 - 1.0f) << "a held Left moves the ship left";
+
+    // Paused: the ticks are still taken, the game stands still.
+    key_message('P');
+    run(50);
+    ASSERT_EQ(g_flags.paused, 1);
+    const float x1 = g_player.x;
+    hold(dik::right, true);
+    run(300);
+    hold(dik::right, false);
+    EXPECT_EQ(g_player.x, x1);
+    EXPECT_LE(g_timing.pending_ticks.load(), 1);
+    key_message('P');
+    run(50);
+    ASSERT_EQ(g_flags.paused, 0);
+
+    // Ctrl+Shift+L: the next level.
+    hl::set_key_down(pl::vk::control, true);
+    hl::set_key_down(pl::vk::shift, true);
+    key_message('L');
+    run(50);
+    hl::set_key_down(pl::vk::control, false);
+    hl::set_key_down(pl::vk::shift, false);
+    EXPECT_EQ(g_level_state.level_won, 1);
+    for (int i = 0; i < 200 && g_level_state.level == 1; ++i) run(100);
+    EXPECT_EQ(g_level_state.level, 2);
+    run(4000);
+
+    // The last life lost with a score that enters the table.
+    g_player.score = 50000;
+    g_player.lives = 1;
+    g_player.died = 1;
+    run(8000);
+    EXPECT_EQ(g_front.name_entry, 1);
+    EXPECT_GE(g_hiscores.edit_row, 0);
+    EXPECT_TRUE(hl::boxes().empty()) << boxes();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Play, ANameEnteredIsInTheTableOfTheNextRun) {
+    start_ok();
+    run(300);
+    tap(dik::space);
+    run(1500);
+    tap(dik::return_);
+    run(4000);
+    g_player.score = 76543;
+    g_player.lives = 1;
+    g_player.died = 1;
+    for (int i = 0; i < 100 && !g_front.name_entry; ++i) run(100);
+    ASSERT_EQ(g_front.name_entry, 1);
+    const int row = g_hiscores.edit_row;
+    ASSERT_GE(row, 0);
+    // Up twice on each letter, then take it; the fourth press confirms.
+    for (int letter = 0; letter < 4 && g_front.name_entry; ++letter) {
+        // A short press, then long enough for the entry's input delay to pass.
+        const auto press = [&](int key) {
+            tap(key, 15);
+            run(700);
+        };
+        if (letter < 3) {
+            press(dik::up);
+            press(dik::up);
+        }
+        press(dik::space);
+    }
+    for (int i = 0; i < 50 && g_front.name_entry; ++i) run(100);
+    ASSERT_EQ(g_front.name_entry, 0) << "the entry was confirmed";
+    close_and_finish();
+    ASSERT_TRUE(quit);
+
+    // The next run of the program finds the score and its name on disk.
+    hl::display_reset();
+    hl::input_reset();
+    zr_dsp_reset_state();
+    quit = false;
+    g_demo_index = 0;
+    g_front = GAME_FRONT{};
+    g_flags = GAME_FLAGS{};
+    start_ok();
+    load_hiscores();
+    int found = -1;
+    for (int i = 0; i < HISCORE_ROWS; ++i)
+        if (g_hiscores.score[i] == 76543) found = i;
+    ASSERT_GE(found, 0);
+    EXPECT_STREQ(g_hiscores.name[found], "CCC");
+    free_hiscore_names();
+}
+
+}  // namespace
