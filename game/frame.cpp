@@ -103,14 +103,6 @@ void draw_view() {
     render_3d_view(s.cam_x, s.cam_y + jump + lean_y, s.cam_z + jump + lean_z, 0);
 }
 
-// The blend table of credit line i while the scroll stands at s: 0 opaque, -1 not drawn.
-int credit_blend(double i, double s) {
-    const double bands[4][2] = {{0.5, 7.5}, {0.4, 7.6}, {0.3, 7.7}, {0.2, 7.8}};
-    for (int b = 0; b < 4; ++b)
-        if (i >= s + bands[b][0] && i <= s + bands[b][1]) return b;
-    return -1;
-}
-
 void draw_credits() {
     const double scroll = g_flags.credits_scroll;
     const double s = scroll / 12.0;
@@ -156,6 +148,14 @@ int compare_depth(const void *a, const void *b) {
     const auto *pa = static_cast<const GAME_STAR *>(a);
     const auto *pb = static_cast<const GAME_STAR *>(b);
     return level_trunc(pb->z - pa->z);
+}
+
+// The blend table of credit line i while the scroll stands at s: 0 opaque, -1 not drawn.
+int credit_blend(double i, double s) {
+    const double bands[4][2] = {{0.5, 7.5}, {0.4, 7.6}, {0.3, 7.7}, {0.2, 7.8}};
+    for (int b = 0; b < 4; ++b)
+        if (i >= s + bands[b][0] && i <= s + bands[b][1]) return b;
+    return -1;
 }
 
 int credit_char_width(int length) {

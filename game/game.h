@@ -541,6 +541,8 @@ void draw_hud();
 int compare_depth(const void *a, const void *b);
 // Character width of a credit line of length characters.
 int credit_char_width(int length);
+// The blend table of credit line i while the scroll stands at s (in lines): 0 opaque, -1 not drawn.
+int credit_blend(double i, double s);
 void present_frame();
 // present_frame, then the display shows the frame; install_present_seam makes it the game's way.
 void present_game_and_flip();

@@ -106,6 +106,19 @@ TEST_F(FrameTest, CreditLinesNarrowWhenLong) {
     EXPECT_EQ(credit_char_width(200), 2);
 }
 
+TEST_F(FrameTest, CreditLinesFadeInBandsAtBothEdges) {
+    struct Case {
+        double offset;  // the line's place below the scroll, in lines
+        int blend;
+    };
+    const Case cases[] = {{4.0, 0},  {0.5, 0},  {7.5, 0},   {0.45, 1},  {7.55, 1}, {0.35, 2},  {7.65, 2},
+                          {0.25, 3}, {7.75, 3}, {0.15, -1}, {7.85, -1}, {0.0, -1}, {-1.0, -1}, {9.0, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(credit_blend(5.0, 5.0 - c.offset), c.blend);
+    }
+}
+
 TEST_F(FrameTest, TheHudShowsLifeIconsOrACountAndPelletsOnlyWithAWeapon) {
     start();
     set_extra(298, {100, 0, 120, 0, 4, 4, 5});

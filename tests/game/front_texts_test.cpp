@@ -116,4 +116,40 @@ TEST_F(TextsTest, TheAboutBoxShowsItsValuesLiterallyButForOnePlaceholder) {
     EXPECT_EQ(about_box_proc(pl::Wnd{}, pl::msg::paint, 0, 0), 0);
 }
 
+// The box is centred on the game's window, but never put left of or above the screen's edge.
+TEST_F(TextsTest, TheAboutBoxIsCentredOnTheWindowAndHeldOnTheScreen) {
+    write_texts("About %s", "%d");
+    const pl::Wnd saved = g_zr_dsp_window;
+    pl::ClassDesc d{};
+    d.name = "ZrvantoTest";
+    d.proc = [](pl::Wnd, std::uint32_t, pl::WParam, pl::LParam) -> pl::LResult { return 0; };
+    pl::win().register_class(d);
+    struct Case {
+        pl::Rect window;
+        bool clamp_x, clamp_y;
+    };
+    const Case cases[] = {{{100, 80, 900, 680}, false, false},
+                          {{0, 0, 20, 20}, true, true},
+                          {{-300, 200, -250, 900}, true, false},
+                          {{200, -400, 1000, -390}, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window.left);
+        g_zr_dsp_window = pl::win().create_window("ZrvantoTest", "T", 0, c.window, false);
+        hl::script_dialog_answer(pl::id::ok);
+        EXPECT_EQ(pl::win().run_dialog("AboutBox", g_zr_dsp_window, about_box_proc), 1);
+        ASSERT_FALSE(hl::dialogs().empty());
+        const pl::Rect box = hl::dialogs().back().rect;
+        const int w = box.right - box.left, h = box.bottom - box.top;
+        const int x = c.window.left + (c.window.right - c.window.left - w) / 2;
+        const int y = c.window.top + (c.window.bottom - c.window.top - h) / 2;
+        EXPECT_EQ(c.clamp_x, x < 0);
+        EXPECT_EQ(c.clamp_y, y < 0);
+        EXPECT_EQ(box.left, x < 0 ? 0 : x);
+        EXPECT_EQ(box.top, y < 0 ? 0 : y);
+        pl::win().destroy_window(g_zr_dsp_window);
+    }
+    pl::win().unregister_class("ZrvantoTest");
+    g_zr_dsp_window = saved;
+}
+
 }  // namespace
