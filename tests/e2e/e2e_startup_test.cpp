@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sound/module/zr_snd.h"
 #include "tests/e2e/e2e_support.h"
 
 using namespace e2e;
@@ -158,6 +159,30 @@ TEST_F(Music, PlayAndStopKeepOneModule) {
     EXPECT_TRUE(hl::boxes().empty()) << boxes();
     close_and_finish();
     EXPECT_EQ(g_shell.heap_left, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using SoundMenu = Program;
+
+TEST_F(SoundMenu, DigitalMusicFromTheMenuBarSilencesAndResumesTheMusic) {
+    start_ok();
+    run(500);
+    ASSERT_EQ(g_state.music_on, 1);
+    pl::win().post_message(g_zr_dsp_window, pl::msg::command, ZR_SND_CMD_MUSIC, 0);
+    run(200);
+    EXPECT_EQ(g_state.music_on, 0);
+    hl::audio_clear_capture();
+    run(500);
+    EXPECT_LT(audio_peak(hl::audio_capture()), 200) << "music off is silent";
+    pl::win().post_message(g_zr_dsp_window, pl::msg::command, ZR_SND_CMD_MUSIC, 0);
+    run(200);
+    EXPECT_EQ(g_state.music_on, 1);
+    hl::audio_clear_capture();
+    run(1000);
+    EXPECT_GT(audio_peak(hl::audio_capture()), 2000) << "music on plays again";
 }
 
 }  // namespace
