@@ -171,18 +171,20 @@ TEST_F(SoundMenu, DigitalMusicFromTheMenuBarSilencesAndResumesTheMusic) {
     start_ok();
     run(500);
     ASSERT_EQ(g_state.music_on, 1);
-    pl::win().post_message(g_zr_dsp_window, pl::msg::command, ZR_SND_CMD_MUSIC, 0);
-    run(200);
-    EXPECT_EQ(g_state.music_on, 0);
-    hl::audio_clear_capture();
-    run(500);
-    EXPECT_LT(audio_peak(hl::audio_capture()), 200) << "music off is silent";
-    pl::win().post_message(g_zr_dsp_window, pl::msg::command, ZR_SND_CMD_MUSIC, 0);
-    run(200);
-    EXPECT_EQ(g_state.music_on, 1);
-    hl::audio_clear_capture();
-    run(1000);
-    EXPECT_GT(audio_peak(hl::audio_capture()), 2000) << "music on plays again";
+    // Each choice of the item flips the music: off is silent, on plays again.
+    for (const int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        pl::win().post_message(g_zr_dsp_window, pl::msg::command, ZR_SND_CMD_MUSIC, 0);
+        run(200);
+        EXPECT_EQ(g_state.music_on, on);
+        hl::audio_clear_capture();
+        run(1000);
+        const int peak = audio_peak(hl::audio_capture());
+        if (on)
+            EXPECT_GT(peak, 2000);
+        else
+            EXPECT_LT(peak, 200);
+    }
 }
 
 }  // namespace
