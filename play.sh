@@ -8,24 +8,9 @@ bin=build/default
 if [ ! -f "$bin/build.ninja" ]; then
   cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZR_WERROR=ON >/dev/null
 fi
-# The game's program once it exists, else the display demonstration.
-known=$(cmake --build "$bin" --target help 2>/dev/null | sed -n 's/^\([A-Za-z0-9_]*\): .*/\1/p')
-targets=()
-for t in zr_datatree zrvanto zr_dspdemo; do
-  if grep -qx "$t" <<<"$known"; then targets+=("$t"); fi
-done
-if ((${#targets[@]})); then
-  cmake --build "$bin" -j "$(nproc)" --target "${targets[@]}"
-fi
+# Only what playing needs: the game and the data-tree builder.
+cmake --build "$bin" -j "$(nproc)" --target zr_datatree zrvanto
 mkdir -p run
-if [ -x "$bin/tools/datatree/zr_datatree" ]; then
-  "$bin/tools/datatree/zr_datatree" run  # rewrites the tree only when the builder changed
-fi
+"$bin/tools/datatree/zr_datatree" run  # rewrites the tree only when the builder changed
 cd run
-if [ -x "../$bin/game/zrvanto" ]; then
-  exec "../$bin/game/zrvanto" "$@"
-elif [ -x "../$bin/tools/dspdemo/zr_dspdemo" ]; then
-  exec "../$bin/tools/dspdemo/zr_dspdemo" "$@"
-else
-  echo "Built. The game itself is not there yet; the tests show what exists: ./test.sh"
-fi
+exec "../$bin/game/zrvanto" "$@"

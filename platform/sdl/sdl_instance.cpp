@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace pl {
 
@@ -17,6 +18,18 @@ namespace {
 std::string runtime_dir() {
     const char *d = std::getenv("XDG_RUNTIME_DIR");
     return d && *d ? d : "/tmp";
+}
+
+// One instance per user and X display, as one per desktop session: the name holds the user id and
+// the display, so that programs on other displays (nested virtual displays in tests) never meet.
+std::string instance_name(const char *class_name) {
+    std::string name =
+        std::string("zrvanto-") + (class_name ? class_name : "main") + "-" + std::to_string(::getuid());
+    const char *display = std::getenv("DISPLAY");
+    name += "-";
+    for (const char *p = display ? display : ""; *p; ++p)
+        name += (*p == '/' || *p == ':' || *p == '.') ? '_' : *p;
+    return name;
 }
 
 sockaddr_un address(const std::string &name) {
@@ -35,7 +48,7 @@ InstanceLock::~InstanceLock() {
 }
 
 bool InstanceLock::other_instance_raise(const char *class_name) {
-    std::string name = std::string("zrvanto-") + (class_name ? class_name : "main");
+    std::string name = instance_name(class_name);
     std::string lock = runtime_dir() + "/" + name + ".lock";
     int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;  // no lock to be had: run anyway
