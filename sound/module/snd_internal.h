@@ -18,7 +18,7 @@ struct SndState {
     int error_id = -1;
     ZR_SOUND_CONFIG *config = nullptr;
     ZR_SOUND_FORMAT format{16, 2, 100000, 100};
-    // Parts that could not start stay off.
+    // Music or effects that could not start stay off.
     bool music_ok = true, effects_ok = true;
 
     bool device = false;

@@ -41,7 +41,7 @@ void mp3_requantize_channel(int granule, int channel, const MP3_SIDE_INFO *side,
     const int id = mp3_work.id, r = mp3_work.sampling_index;
     const int16_t *ls = mp3_long_band_start[id][r];
     const int16_t *ss = mp3_short_band_start[id][r];
-    const int32_t *spec = mp3_work.spectrum[channel];
+    const int32_t *quantised = mp3_work.spectrum[channel];
     float *xr = mp3_work.xr[channel];
     int n = mp3_work.lines[channel];
     int gg = int(g.global_gain), scale = int(g.scalefac_scale);
@@ -51,7 +51,7 @@ void mp3_requantize_channel(int granule, int channel, const MP3_SIDE_INFO *side,
         for (int b = 0; b < 22 && ls[b] < n; ++b) {
             float gain = mp3_long_gain(b, gg, scale, sf.l[b], int(g.preflag));
             int end = ls[b + 1] < n ? ls[b + 1] : n;
-            for (int l = ls[b]; l < end; ++l) xr[l] = spec[l] ? mp3_pow43(spec[l], gain) : 0.0f;
+            for (int l = ls[b]; l < end; ++l) xr[l] = quantised[l] ? mp3_pow43(quantised[l], gain) : 0.0f;
         }
         return;
     }
@@ -60,7 +60,7 @@ void mp3_requantize_channel(int granule, int channel, const MP3_SIDE_INFO *side,
         for (int b = 0; ls[b] < 36; ++b) {
             float gain = mp3_long_gain(b, gg, scale, sf.l[b], int(g.preflag));
             int end = ls[b + 1] < n ? ls[b + 1] : n;
-            for (int l = ls[b]; l < end; ++l) xr[l] = spec[l] ? mp3_pow43(spec[l], gain) : 0.0f;
+            for (int l = ls[b]; l < end; ++l) xr[l] = quantised[l] ? mp3_pow43(quantised[l], gain) : 0.0f;
         }
         first_short = 3;
     }
@@ -71,7 +71,7 @@ void mp3_requantize_channel(int granule, int channel, const MP3_SIDE_INFO *side,
             float gain = mp3_short_gain(gg, int(g.subblock_gain[w]), scale, sf.s[b][w]);
             int src = 3 * ss[b] + w * width;
             for (int j = 0; j < width && src + j < n; ++j) {
-                int v = spec[src + j];
+                int v = quantised[src + j];
                 xr[reorder[src + j]] = v ? mp3_pow43(v, gain) : 0.0f;
             }
         }
@@ -110,10 +110,10 @@ void mp3_intensity_bounds(int granule, const MP3_SIDE_INFO *side, int *long_boun
     const MP3_GRANULE_INFO &g = side->gr[granule][1];
     const int id = mp3_work.id, r = mp3_work.sampling_index;
     const int16_t *ss = mp3_short_band_start[id][r];
-    const int32_t *spec = mp3_work.spectrum[1];
+    const int32_t *quantised = mp3_work.spectrum[1];
     int n = mp3_work.lines[1];
     int last = n - 1;
-    while (last >= 0 && spec[last] == 0) --last;
+    while (last >= 0 && quantised[last] == 0) --last;
     if (!short_block(g)) {
         *long_bound = last < 0 ? 0 : mp3_tab.long_band_of_line[id][r][last] + 1;
         short_bound[0] = short_bound[1] = short_bound[2] = 13;
@@ -127,7 +127,7 @@ void mp3_intensity_bounds(int granule, const MP3_SIDE_INFO *side, int *long_boun
             int width = ss[b + 1] - ss[b];
             int src = 3 * ss[b] + w * width;
             bool nonzero = false;
-            for (int j = 0; j < width && !nonzero; ++j) nonzero = spec[src + j] != 0;
+            for (int j = 0; j < width && !nonzero; ++j) nonzero = quantised[src + j] != 0;
             if (nonzero) {
                 short_bound[w] = b + 1;
                 any_short = true;

@@ -1,5 +1,5 @@
 // Start-up, settings and shutdown of the sound module: the rate probe and the frame-aligned blocks,
-// each device step failing, parts that could not start staying off, the INI keys, the toggles,
+// each device step failing, music or effects that could not start staying off, the INI keys, the toggles,
 // keys and commands, and the window's activation.
 #include "tests/sound/module/snd_support.h"
 
