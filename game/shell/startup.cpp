@@ -269,9 +269,6 @@ int shell_start_up(void *instance, const char *command_line, int show) {
 
     if (!zr_dsp_open(&s_params)) return start_up_failed();
     g_shell.started = SHELL_UP_OPEN;
-    // The display built its menus before it was open, when its menu hook does not run yet: the
-    // texts of the current language are read now, as every later rebuild reads them.
-    reload_texts_for_language();
 
     read_name("PALFile", s_pal_file, sizeof s_pal_file);
     g_game_palette = zr_pal_load(s_pal_file);
