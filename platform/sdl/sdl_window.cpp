@@ -21,6 +21,7 @@
 #include "platform/sdl/sdl_menu.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_wait.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/window_model.h"
 
@@ -213,7 +214,8 @@ class SdlWindow final : public WindowService {
     }
     bool peek_message_wait(Msg *out, std::uint32_t max_ms) override {
         if (peek_message(out, true)) return true;
-        if (max_ms && sdl_ensure_video()) SDL_WaitEventTimeout(nullptr, static_cast<int>(max_ms));
+        SDL_Event e;
+        if (max_ms && sdl_ensure_video() && sdl_wait_event(&e, max_ms)) handle_event(e);
         return peek_message(out, true);
     }
     LResult dispatch_message(const Msg &m) override { return model_.dispatch(*this, m); }
@@ -609,53 +611,54 @@ class SdlWindow final : public WindowService {
         }
     }
 
+    void handle_event(const SDL_Event &e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                model_.close_requested = true;
+                break;
+            case SDL_SYSWMEVENT: {
+                unsigned long x_window = 0;
+                if (sdl_x11_destroyed(e.syswm.msg, &x_window)) window_destroyed(x_window);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                window_event(e.window);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                key_event(e.key);
+                break;
+            case SDL_MOUSEMOTION:
+                sdl_input_mouse_motion(e.motion.xrel, e.motion.yrel);
+                if (model_.loop.state().active) hover(e.motion.windowID, e.motion.x, e.motion.y);
+                break;
+            case SDL_MOUSEWHEEL:
+                sdl_input_mouse_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                sdl_input_mouse_button(e.button.button, false);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                sdl_input_mouse_button(e.button.button, true);
+                // The acquired mouse belongs to the game: its clicks are not the window's.
+                if (e.button.button == SDL_BUTTON_LEFT && !sdl_input_mouse_acquired())
+                    mouse_down(e.button.windowID, e.button.x, e.button.y);
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                for (std::size_t i = 0; i < model_.wnds.size(); i++)
+                    if (model_.wnds[i].alive) sdl_video_focus_lost(Wnd{handle_of(i, model_.wnds[i].gen)});
+                break;
+            default:
+                break;
+        }
+    }
+
     void pump() {
         if (!sdl_ensure_video()) return;
         accept_raise_requests();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    model_.close_requested = true;
-                    break;
-                case SDL_SYSWMEVENT: {
-                    unsigned long x_window = 0;
-                    if (sdl_x11_destroyed(e.syswm.msg, &x_window)) window_destroyed(x_window);
-                    break;
-                }
-                case SDL_WINDOWEVENT:
-                    window_event(e.window);
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    key_event(e.key);
-                    break;
-                case SDL_MOUSEMOTION:
-                    sdl_input_mouse_motion(e.motion.xrel, e.motion.yrel);
-                    if (model_.loop.state().active) hover(e.motion.windowID, e.motion.x, e.motion.y);
-                    break;
-                case SDL_MOUSEWHEEL:
-                    sdl_input_mouse_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
-                                                                                      : e.wheel.y);
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    sdl_input_mouse_button(e.button.button, false);
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    sdl_input_mouse_button(e.button.button, true);
-                    // The acquired mouse belongs to the game: its clicks are not the window's.
-                    if (e.button.button == SDL_BUTTON_LEFT && !sdl_input_mouse_acquired())
-                        mouse_down(e.button.windowID, e.button.x, e.button.y);
-                    break;
-                case SDL_RENDER_TARGETS_RESET:
-                case SDL_RENDER_DEVICE_RESET:
-                    for (std::size_t i = 0; i < model_.wnds.size(); i++)
-                        if (model_.wnds[i].alive) sdl_video_focus_lost(Wnd{handle_of(i, model_.wnds[i].gen)});
-                    break;
-                default:
-                    break;
-            }
-        }
+        while (SDL_PollEvent(&e)) handle_event(e);
         redraw_changed_menus();
         model_.deliver_close_request(instance_.class_name());
         if (sizing_.v && SDL_TICKS_PASSED(SDL_GetTicks(), last_size_event_ + kSizeMoveQuietMs)) {

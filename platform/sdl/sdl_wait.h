@@ -1,0 +1,29 @@
+// The window thread's wait for something to do: a window event, or a call of a periodic timer,
+// whose thread ends the wait. An idle loop thus sleeps from one timer tick to the next instead of
+// looking every millisecond.
+#pragma once
+
+#include <cstdint>
+
+union SDL_Event;
+
+namespace pl {
+
+// Window thread, with nothing queued: waits until SDL has an event (true, the event in *e), a
+// timer's call ends the wait (false), or max_ms have passed (false). When a timer's call has ended
+// since the previous wait returned, it does not wait at all: that call's work may be what the
+// caller has not yet looked at.
+bool sdl_wait_event(SDL_Event *e, std::uint32_t max_ms);
+
+// Timer threads, after each call of a timer's procedure: ends a wait under way, or the next one
+// before it begins.
+void sdl_timer_called();
+
+// The window thread's waits so far: those that slept, and those skipped because a timer's call had
+// come first.
+struct SdlWaits {
+    std::uint64_t slept = 0, skipped = 0;
+};
+SdlWaits sdl_waits();
+
+}  // namespace pl

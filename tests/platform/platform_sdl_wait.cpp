@@ -1,0 +1,149 @@
+// The SDL back end's wait for messages on a real (virtual) display: a 10 ms timer's ticks end the
+// window thread's waits, one wait a tick and no more, also with a joystick attached; a tick that
+// came before the wait began ends it at once, and a window event ends it while it sleeps. Skips
+// itself when no display can be opened.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/pl.h"
+#include "platform/pl_sdl.h"
+#include "platform/pl_sdl_events.h"
+#include "platform/pl_timer.h"
+#include "platform/pl_window.h"
+#include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_wait.h"
+
+namespace {
+
+constexpr std::uint32_t kLongWaitMs = 30000;  // a wait that no working wake lets run out
+
+std::atomic<int> g_ticks{0};
+void count_tick(std::uint32_t, void *) {
+    g_ticks.fetch_add(1);
+}
+
+pl::LResult plain_proc(pl::Wnd w, std::uint32_t m, pl::WParam wp, pl::LParam lp) {
+    return pl::win().def_window_proc(w, m, wp, lp);
+}
+
+// The times this thread gave up the processor of its own accord: every sleep, whoever ends it.
+long thread_sleeps() {
+    std::FILE *f = std::fopen("/proc/thread-self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long n = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "voluntary_ctxt_switches:", 24) == 0) n = std::atol(line + 24);
+    std::fclose(f);
+    return n;
+}
+
+class SdlWait : public testing::Test {
+  protected:
+    void SetUp() override {
+        pl::install_sdl();
+        if (!std::getenv("DISPLAY") || !pl::sdl_ensure_video()) GTEST_SKIP() << "no display";
+        pl::ClassDesc desc;
+        desc.name = "ZRVANTO-WAIT";
+        desc.proc = plain_proc;
+        pl::win().register_class(desc);
+        wnd_ = pl::win().create_window("ZRVANTO-WAIT", "wait", pl::ws::overlappedwindow | pl::ws::visible,
+                                       pl::Rect{0, 0, 320, 200}, false);
+        ASSERT_TRUE(wnd_.v);
+        drain();
+    }
+    void TearDown() override {
+        if (wnd_.v) pl::win().destroy_window(wnd_);
+        pl::win().unregister_class("ZRVANTO-WAIT");
+    }
+    // Takes what the window's creation queued, waiting for nothing.
+    void drain() {
+        pl::Msg m;
+        while (pl::win().peek_message(&m, true)) pl::win().dispatch_message(m);
+    }
+    // A loop that does nothing but wait for messages while a 10 ms timer ticks 100 times: the
+    // waits that slept and the times the thread slept in all.
+    void run_100_ticks(std::uint64_t *waits, long *sleeps) {
+        g_ticks = 0;
+        std::uint32_t id = pl::timer().start_periodic(10, count_tick, nullptr);
+        ASSERT_NE(id, 0u);
+        const std::uint64_t slept = pl::sdl_waits().slept;
+        const long before = thread_sleeps();
+        pl::Msg m;
+        while (g_ticks.load() < 100)
+            if (pl::win().peek_message_wait(&m, 1000)) pl::win().dispatch_message(m);
+        *sleeps = thread_sleeps() - before;
+        *waits = pl::sdl_waits().slept - slept;
+        pl::timer().kill(id);
+    }
+    pl::Wnd wnd_;
+};
+
+TEST_F(SdlWait, TicksEndTheWaitsOneWaitATick) {
+    std::uint64_t waits = 0;
+    long sleeps = 0;
+    run_100_ticks(&waits, &sleeps);
+    // Waits of up to a second that nothing ended would have slept once or twice in all; ticks
+    // ending them sleep about once a tick, and the wait never looks in steps of its own.
+    EXPECT_GE(waits, 20u);
+    EXPECT_LE(waits, 150u);
+    EXPECT_LE(sleeps, 150);
+}
+
+TEST_F(SdlWait, ATickBeforeTheWaitEndsItAtOnce) {
+    pl::Msg m;
+    pl::win().peek_message_wait(&m, 1);  // the last tick seen
+    const pl::SdlWaits before = pl::sdl_waits();
+    pl::sdl_timer_called();  // a tick whose work the loop has not looked at yet
+    pl::win().peek_message_wait(&m, kLongWaitMs);
+    EXPECT_EQ(pl::sdl_waits().slept, before.slept);
+    EXPECT_EQ(pl::sdl_waits().skipped, before.skipped + 1);
+}
+
+TEST_F(SdlWait, AnEventOrATickEndsASleepingWait) {
+    for (bool key : {true, false}) {
+        SCOPED_TRACE(key ? "a key" : "a tick");
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            // Until the window thread has come back: the first push may come before it sleeps.
+            while (!done.load()) {
+                if (key)
+                    pl::sdl_push_key(wnd_, "Left", true);
+                else
+                    pl::sdl_timer_called();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        pl::Msg m;
+        const std::uint64_t slept = pl::sdl_waits().slept;
+        const auto start = std::chrono::steady_clock::now();
+        bool got = pl::win().peek_message_wait(&m, kLongWaitMs);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        done = true;
+        other.join();
+        EXPECT_LT(waited, std::chrono::milliseconds(kLongWaitMs / 2));  // it did not run out
+        EXPECT_EQ(got, key);
+        if (key) {
+            EXPECT_EQ(m.msg, pl::msg::keydown);
+        }
+        EXPECT_LE(pl::sdl_waits().slept, slept + 1);
+        drain();
+    }
+}
+
+// Last: the joystick stays attached.
+TEST_F(SdlWait, AJoystickDoesNotMakeTheWaitLook) {
+    if (pl::sdl_attach_virtual_joystick() < 0) GTEST_SKIP() << "no virtual joystick";
+    std::uint64_t waits = 0;
+    long sleeps = 0;
+    run_100_ticks(&waits, &sleeps);
+    EXPECT_LE(waits, 150u);
+    EXPECT_LE(sleeps, 150);  // SDL's wait, were it to poll the joystick, would sleep a millisecond at a time
+}
+
+}  // namespace
