@@ -69,10 +69,12 @@ class SdlWindow final : public WindowService {
         Rect c = client_of(outer, style, false);
         int w = std::max(1, width(c)), h = std::max(1, height(c));
         std::string t = cp1252_to_utf8(title ? title : "");
-        // Every window can take an OpenGL context later, whichever renderer draws it now.
-        SDL_Window *sw = SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h,
-                                          flags | SDL_WINDOW_OPENGL);
-        if (!sw)
+        // A window can take an OpenGL context later, whichever renderer draws it now, unless that
+        // renderer is SDL's software one (the context's window is then made again for it).
+        const Uint32 gl = sdl_windows_use_opengl() ? SDL_WINDOW_OPENGL : 0;
+        SDL_Window *sw =
+            SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags | gl);
+        if (!sw && gl)
             sw = SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags);
         if (!sw) return Wnd{};
         SDL_Renderer *r = sdl_create_renderer(sw);
