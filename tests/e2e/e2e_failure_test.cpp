@@ -19,6 +19,23 @@ struct Case {
     const char *box;  // text of the one box, when known
 };
 
+// The data tree written again without one file, on disk and in the resource file.
+void write_tree_without(const char *name, const char *path) {
+    DataTree without = tree();
+    ASSERT_EQ(without.files.erase(name), 1u);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(dt_write(without, "."));
+}
+
+// Nothing of the program is left running: no timer, no audio device, no window, no heap block.
+void expect_taken_down() {
+    EXPECT_EQ(g_shell.started, SHELL_UP_NOTHING);
+    EXPECT_EQ(hl::timers_running(), 0);
+    EXPECT_FALSE(hl::audio_device_open());
+    EXPECT_FALSE(g_zr_dsp_window.v && pl::win().is_window(g_zr_dsp_window));
+    EXPECT_EQ(g_shell.heap_left, 0);
+}
+
 TEST_F(Failure, EachEndingStepTakesDownWhatStarted) {
     const Case cases[] = {
         {"directx check", "ddraw.load", false, 1, nullptr},
@@ -33,10 +50,7 @@ TEST_F(Failure, EachEndingStepTakesDownWhatStarted) {
         SetUp();
         if (c.fault) hl::fail(c.fault, 0);
         if (c.remove_palette) {
-            DataTree without = tree();
-            without.files.erase("DATA\\GAME.PAL");
-            std::filesystem::remove("DATA/GAME.PAL");
-            ASSERT_TRUE(dt_write(without, "."));
+            ASSERT_NO_FATAL_FAILURE(write_tree_without("DATA\\GAME.PAL", "DATA/GAME.PAL"));
         }
         ASSERT_EQ(start(), 0);
         hl::clear_faults();
@@ -47,11 +61,29 @@ TEST_F(Failure, EachEndingStepTakesDownWhatStarted) {
         if (c.box) {
             EXPECT_EQ(hl::boxes()[0].text, c.box);
         }
-        EXPECT_EQ(g_shell.started, SHELL_UP_NOTHING);
-        EXPECT_EQ(hl::timers_running(), 0);
-        EXPECT_FALSE(hl::audio_device_open());
-        EXPECT_FALSE(g_zr_dsp_window.v && pl::win().is_window(g_zr_dsp_window));
-        EXPECT_EQ(g_shell.heap_left, 0);
+        expect_taken_down();
+    }
+}
+
+// A fatal error while the game loads its data (the timer runs by then) asks the program to close:
+// the entry point runs the loop, which takes the close, and the shutdown takes everything down.
+TEST_F(Failure, AFatalErrorInTheGamesOwnStartEndsTheProgramCleanly) {
+    const struct {
+        const char *file, *path, *box;
+    } cases[] = {
+        {"LEVEL\\ALIEN.DEF", "LEVEL/ALIEN.DEF", "Error: Error opening the level file : level\\alien.def"},
+        {"DATA\\LEVELS.TXT", "DATA/LEVELS.TXT", "Error: Cant open levels.txt file"},
+        {"DATA\\DEMOS.DAT", "DATA/DEMOS.DAT", "Error: Cant open demo file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(write_tree_without(c.file, c.path));
+        EXPECT_EQ(WinMain(&g_instance, nullptr, "", pl::sw::shownormal), 0);
+        EXPECT_EQ(boxes(), std::string("[") + c.box + "]");
+        EXPECT_EQ(g_shell.shut_down, 1);
+        expect_taken_down();
+        EXPECT_EQ(g_shell.heap_clean, 1);
     }
 }
 
