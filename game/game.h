@@ -541,6 +541,9 @@ void draw_hud();
 int compare_depth(const void *a, const void *b);
 // Character width of a credit line of length characters.
 int credit_char_width(int length);
+// The character width w of a text of length characters drawn with advance w - 2, narrowed to
+// 125 / length + 2 when its advances would pass 125; the height the caller gives stays.
+int narrowed_char_width(int w, int length);
 // The blend table of credit line i while the scroll stands at s (in lines): 0 opaque, -1 not drawn.
 int credit_blend(double i, double s);
 void present_frame();

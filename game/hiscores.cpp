@@ -122,7 +122,7 @@ void free_hiscore_names() {
 void draw_hiscores() {
     const char *title = game_message(17);
     const int length = static_cast<int>(std::strlen(title));
-    const int w = length > 0 && 12 * length > 125 ? 125 / length + 2 : 14;
+    const int w = narrowed_char_width(14, length);
     draw_sprite_text(title, 81.0 - (length * (w - 2)) / 2, 2.0, 0, 15, 0, 14.0, w, 0, 0, w - 2);
     if (!g_hiscores.loaded) return;
     const bool entry = g_front.name_entry && g_hiscores.edit_row >= 0;
