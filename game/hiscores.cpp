@@ -39,6 +39,17 @@ void set_name(char *block, const char *src) {
     block[n] = 0;
 }
 
+// A record as the game writes it: a score the table can show and three letters of the alphabet.
+bool record_plausible(const unsigned char *record) {
+    const int32_t score = read_le32(record);
+    if (score < 0 || score > HISCORE_MAX_SCORE) return false;
+    for (int i = 0; i < k_name_letters; ++i) {
+        const unsigned char c = record[4 + i];
+        if (!c || !std::strchr(HISCORE_ALPHABET, c)) return false;
+    }
+    return true;
+}
+
 int alphabet_index(char c) {
     const char *p = std::strchr(HISCORE_ALPHABET, c);
     return p && c ? static_cast<int>(p - HISCORE_ALPHABET) : 0;
@@ -91,6 +102,7 @@ void load_hiscores() {
     unsigned char record[HISCORE_RECORD];
     for (int row = 0; row < HISCORE_ROWS; ++row) {
         if (std::fread(record, 1, sizeof record, f) != sizeof record) break;
+        if (!record_plausible(record)) continue;  // damaged: the row keeps its defaults
         g_hiscores.score[row] = read_le32(record);
         char name[5] = {};
         std::memcpy(name, record + 4, 4);
