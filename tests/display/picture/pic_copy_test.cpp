@@ -114,6 +114,10 @@ bool is_transparent(const Member &m, const uint8_t *p) {
     }
 }
 
+void PrintTo(const Member &m, std::ostream *os) {
+    *os << m.name;
+}
+
 class CopyMember : public pic::Fixture, public testing::WithParamInterface<Member> {};
 
 // Where whole pixels land, read off the layout by hand: along one axis, destination pixels
