@@ -584,9 +584,13 @@ class SdlWindow final : public WindowService {
             if (!down) menu_keys_.reset(sc);
             return;
         }
-        if (!down && menu_keys_.test(sc)) {
+        if (menu_keys_.test(sc)) {
+            // Its repeats are the menu's too; a new press (its release was lost) is the window's.
+            if (!down || e.repeat) {
+                if (!down) menu_keys_.reset(sc);
+                return;
+            }
             menu_keys_.reset(sc);
-            return;
         }
         bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k == vk::menu;
         LParam lp = static_cast<LParam>(e.keysym.scancode & 0xFF) << 16;
@@ -670,10 +674,9 @@ class SdlWindow final : public WindowService {
     bool frame_known_ = false;
     Wnd sizing_;
     Uint32 last_size_event_ = 0;
-    Uint32 swallow_focus_until_ = 0;
+    Uint32 swallow_focus_until_ = 0;  // focus changes the dialog box itself causes are not passed on
     std::uint64_t drawn_menu_key_ = 0;
-    std::bitset<SDL_NUM_SCANCODES> menu_keys_;  // keys pressed while the menu was open  // focus changes the
-                                                // dialog box itself causes are not passed on
+    std::bitset<SDL_NUM_SCANCODES> menu_keys_;  // keys pressed while the menu was open
     InstanceLock instance_;
 };
 
