@@ -471,6 +471,13 @@ class SdlWindow final : public WindowService {
         }
     }
 
+    // The window has the focus: it is told that it is active.
+    void activated(Wnd wnd) {
+        send_message(wnd, msg::ncactivate, 1, 0);
+        send_message(wnd, msg::activate, wa::active, 0);
+        send_message(wnd, msg::setfocus, 0, 0);
+    }
+
     void user_geometry(Wnd wnd) {
         if (!sizing_.v) {
             sizing_ = wnd;
@@ -501,9 +508,7 @@ class SdlWindow final : public WindowService {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 w->focused = true;
                 if (!SDL_TICKS_PASSED(SDL_GetTicks(), swallow_focus_until_)) break;  // the dialog's own
-                send_message(wnd, msg::ncactivate, 1, 0);
-                send_message(wnd, msg::activate, wa::active, 0);
-                send_message(wnd, msg::setfocus, 0, 0);
+                activated(wnd);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 w->focused = false;
@@ -666,6 +671,9 @@ class SdlWindow final : public WindowService {
             Wnd wnd = sizing_;
             sizing_ = Wnd{};
             send_message(wnd, msg::exitsizemove, 0, 0);
+            // The window manager's move or size is no modal loop that a click ends: a window that
+            // kept the focus is active again as soon as it is over.
+            if (WndRec *w = handle_find(model_.wnds, wnd.v); w && w->focused) activated(wnd);
         }
     }
 
