@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pl_input.h"
+
 namespace pl {
 
 class HeldKeys {
   public:
-    static constexpr std::size_t kKeys = 256;  // the keyboard state's scan codes
+    static constexpr std::size_t kKeys = input::kKeyboardBytes;  // the keyboard state's scan codes
 
     // Every key down in `state` (kKeys bytes, 0x80 while down) is held back.
     void hold(const std::uint8_t *state) {
