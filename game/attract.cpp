@@ -79,25 +79,28 @@ std::string level_base(const std::string &name) {
     return name.substr(0, name.find('.'));
 }
 
-// Starts one entry; false when it cannot start (a picture while the menu is open or one that
-// does not open), so that the next one is tried.
-bool start_entry(const DEMO_ENTRY &e) {
+enum EntryStart { ENTRY_STARTED, ENTRY_SKIPPED, ENTRY_REPORTED };
+
+// Starts one entry. A picture while the menu is open, or one that does not open, is skipped so
+// that the next entry is tried; a demo file or a level that fails has been reported as fatal, and
+// with the program closing no other entry starts.
+EntryStart start_entry(const DEMO_ENTRY &e) {
     if (e.kind != DEMO_PICTURE) {
         g_level_def_name = level_base(e.name) + ".def";
         g_level_map_name = level_base(e.name) + ".map";
     }
-    if (e.kind == DEMO_RECORDED && !read_demo_file(e.name.c_str())) return false;
+    if (e.kind == DEMO_RECORDED && !read_demo_file(e.name.c_str())) return ENTRY_REPORTED;
     g_demo.movement_index = 0;
     g_demo.random_index = 0;
     switch (e.kind) {
         case DEMO_PICTURE:
-            if (g_flags.menu_open) return false;
+            if (g_flags.menu_open) return ENTRY_SKIPPED;
             unload_level();
-            if (!show_picture(e.name.c_str())) return false;
+            if (!show_picture(e.name.c_str())) return ENTRY_SKIPPED;
             break;
         case DEMO_SHOWING:
             unload_level();
-            if (!load_level_files(g_level_def_name.c_str(), g_level_map_name.c_str())) return false;
+            if (!load_level_files(g_level_def_name.c_str(), g_level_map_name.c_str())) return ENTRY_REPORTED;
             g_flags.no_aliens = 1;
             break;
         default:
@@ -112,7 +115,7 @@ bool start_entry(const DEMO_ENTRY &e) {
     }
     g_flags.showing_countdown = e.duration;
     g_timing.pending_ticks.store(0);
-    return true;
+    return ENTRY_STARTED;
 }
 
 }  // namespace
@@ -137,7 +140,7 @@ void Demo_Init() {
     for (size_t tries = 0; tries < entries.size(); ++tries) {
         if (g_demo_index < 0 || g_demo_index >= static_cast<int32_t>(entries.size())) g_demo_index = 0;
         const DEMO_ENTRY &e = entries[g_demo_index++];
-        if (start_entry(e)) return;
+        if (start_entry(e) != ENTRY_SKIPPED) return;
     }
     g_demo.movement_index = 0;
     g_demo.random_index = 0;

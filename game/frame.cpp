@@ -158,8 +158,12 @@ int credit_blend(double i, double s) {
     return -1;
 }
 
+int narrowed_char_width(int w, int length) {
+    return length > 0 && (w - 2) * length > 125 ? 125 / length + 2 : w;
+}
+
 int credit_char_width(int length) {
-    return length > 0 && 8 * length > 125 ? 125 / length + 2 : 10;
+    return narrowed_char_width(10, length);
 }
 
 void render_frame() {

@@ -16,11 +16,11 @@ constexpr float k_page_delay = 51.0f;
 constexpr float k_idle = 1000.0f;
 constexpr float k_game_over = 150.0f;
 
-// Centred on x = 80 at y = 45: character width w unless (w - 2) * length exceeds 125.
-void centred_text(const std::string &text, int w) {
+// Centred on x = 80 at y = 45, size high and as wide unless a long text narrows its width.
+void centred_text(const std::string &text, int size) {
     const int length = static_cast<int>(text.size());
-    if (length > 0 && (w - 2) * length > 125) w = 125 / length + 2;
-    draw_sprite_text(text.c_str(), 80 - (length * (w - 2)) / 2, 45.0, 0, 15, 0, w, w, 0, 0, w - 2);
+    const int w = narrowed_char_width(size, length);
+    draw_sprite_text(text.c_str(), 80 - (length * (w - 2)) / 2, 45.0, 0, 15, 0, size, w, 0, 0, w - 2);
 }
 
 void caption(const char *text, double y) {

@@ -544,6 +544,9 @@ void draw_hud();
 int compare_depth(const void *a, const void *b);
 // Character width of a credit line of length characters.
 int credit_char_width(int length);
+// The character width w of a text of length characters drawn with advance w - 2, narrowed to
+// 125 / length + 2 when its advances would pass 125; the height the caller gives stays.
+int narrowed_char_width(int w, int length);
 // The blend table of credit line i while the scroll stands at s (in lines): 0 opaque, -1 not drawn.
 int credit_blend(double i, double s);
 void present_frame();
@@ -561,6 +564,8 @@ enum : int {
     HISCORE_SHOWN = 5,
     HISCORE_NAME_BLOCK = 100,
     HISCORE_RECORD = 8,  // int32 score, char[4] name
+    // The score column holds seven digits; the extra lives go on to 5,000,000.
+    HISCORE_MAX_SCORE = 9999999,
 };
 constexpr const char *HISCORE_FILE = "highscor.dat";
 constexpr const char *HISCORE_ALPHABET = " ABCDEFGHIJKLMNOPQRSTUVWXYZ.,;!@#$%&*()+-=";
@@ -577,7 +582,9 @@ struct GAME_HISCORES {
 };
 extern GAME_HISCORES g_hiscores;
 
-// Defaults (100, "AAA"), then the records highscor.dat holds on disk.
+// Defaults (100, "AAA"), then the records highscor.dat holds on disk. A damaged record (a score
+// below 0 or above HISCORE_MAX_SCORE, a name that is not three letters of HISCORE_ALPHABET) leaves
+// its row at the defaults.
 void load_hiscores();
 // Writes the ten records; a failure is fatal and keeps the old file.
 void save_hiscores();

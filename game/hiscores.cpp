@@ -39,6 +39,17 @@ void set_name(char *block, const char *src) {
     block[n] = 0;
 }
 
+// A record as the game writes it: a score the table can show and three letters of the alphabet.
+bool record_plausible(const unsigned char *record) {
+    const int32_t score = read_le32(record);
+    if (score < 0 || score > HISCORE_MAX_SCORE) return false;
+    for (int i = 0; i < k_name_letters; ++i) {
+        const unsigned char c = record[4 + i];
+        if (!c || !std::strchr(HISCORE_ALPHABET, c)) return false;
+    }
+    return true;
+}
+
 int alphabet_index(char c) {
     const char *p = std::strchr(HISCORE_ALPHABET, c);
     return p && c ? static_cast<int>(p - HISCORE_ALPHABET) : 0;
@@ -91,6 +102,7 @@ void load_hiscores() {
     unsigned char record[HISCORE_RECORD];
     for (int row = 0; row < HISCORE_ROWS; ++row) {
         if (std::fread(record, 1, sizeof record, f) != sizeof record) break;
+        if (!record_plausible(record)) continue;  // damaged: the row keeps its defaults
         g_hiscores.score[row] = read_le32(record);
         char name[5] = {};
         std::memcpy(name, record + 4, 4);
@@ -122,7 +134,7 @@ void free_hiscore_names() {
 void draw_hiscores() {
     const char *title = game_message(17);
     const int length = static_cast<int>(std::strlen(title));
-    const int w = length > 0 && 12 * length > 125 ? 125 / length + 2 : 14;
+    const int w = narrowed_char_width(14, length);
     draw_sprite_text(title, 81.0 - (length * (w - 2)) / 2, 2.0, 0, 15, 0, 14.0, w, 0, 0, w - 2);
     if (!g_hiscores.loaded) return;
     const bool entry = g_front.name_entry && g_hiscores.edit_row >= 0;

@@ -3,6 +3,9 @@
 
 #include <cctype>
 
+#include "platform/pl_backend.h"
+#include "platform/pl_input.h"
+
 namespace pl {
 
 namespace {
@@ -280,6 +283,8 @@ void MenuLoop::end(WindowService &w) {
     Wnd wnd = s_.wnd;
     s_ = MenuLoopState{};
     changed();
+    // The key that picked an item or closed the menu is the menu's, not the program's.
+    if (InputService *input = backend()->input) input->hold_keys();
     w.send_message(wnd, msg::exitmenuloop, 0, 0);
 }
 

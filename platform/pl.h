@@ -31,13 +31,15 @@ constexpr int ok = 1, cancel = 2, abort = 3, retry = 4, ignore = 5, yes = 6, no 
 int message_box(Wnd owner, const char *text, const char *caption, std::uint32_t style);
 void debug_output(const char *text);
 
-// Opens a document with the desktop's viewer: shell::started when the file exists and the opener
-// started, else shell::not_found (results above 32 are successes).
+// Opens a document with the desktop's viewer (results above 32 are successes): shell::started
+// when the opener started one, shell::not_found when the file does not exist, and
+// shell::no_association when there is no opener or it found no viewer (it failed within 2 s).
 namespace shell {
-constexpr int not_found = 2, started = 42;
+constexpr int not_found = 2, no_association = 31, started = 42;
 }
 int shell_open(Wnd owner, const char *file);
-// The same without the back end: starts "xdg-open" with the file's absolute path.
+// The same without the back end: starts "xdg-open" with the file's absolute path, its output
+// going nowhere, and waits at most 2 s for it to fail.
 int open_with_desktop(const char *file);
 // The old help viewer's commands; there is no such viewer here, so every call answers 0.
 namespace help {

@@ -96,6 +96,9 @@ class InputService {
   public:
     virtual ~InputService() = default;
     virtual std::unique_ptr<input::System> create() = 0;  // null on failure
+    // The menu loop has ended: the keys down now reach the keyboard's state again only once they
+    // have been released and pressed anew (held_keys.h).
+    virtual void hold_keys() {}
 };
 
 // The installed back end's input service.

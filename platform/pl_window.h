@@ -18,6 +18,7 @@ using LResult = std::intptr_t;
 
 struct Rect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Rect &) const = default;
 };
 struct Point {
     std::int32_t x = 0, y = 0;

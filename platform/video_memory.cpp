@@ -106,6 +106,7 @@ void MemoryVideo::release_device() {
     flip_chain_ = false;
     clipper_made_ = clipper_set_ = false;
     clipper_ = Wnd{};
+    erased_ = Rect{};
     palette_made_ = false;
     device_ = upgraded_ = false;
 }
@@ -217,6 +218,7 @@ void MemoryVideo::release(Surface s) {
         primary_ = back_ = 0;
         flip_chain_ = false;
         clipper_set_ = false;
+        erased_ = Rect{};
     } else if (s.v == back_) {
         back_ = 0;
     }
@@ -275,6 +277,12 @@ DdResult MemoryVideo::blt(Surface dst, const Rect *dst_rect, Surface src, const 
         Point o = win().client_to_screen(clipper_, Point{0, 0});
         Rect c = win().client_rect(clipper_);
         Rect limit{o.x, o.y, o.x + width(c), o.y + height(c)};
+        // A window that moved or changed size is erased first, as its class's black background
+        // would be: nothing shown at its earlier place or size stays beside the new picture.
+        if (limit != erased_) {
+            fill_rect(*d, limit, 0);
+            erased_ = limit;
+        }
         Rect cut{std::max(dr.left, limit.left), std::max(dr.top, limit.top), std::min(dr.right, limit.right),
                  std::min(dr.bottom, limit.bottom)};
         sr.left += cut.left - dr.left;
@@ -312,15 +320,19 @@ DdResult MemoryVideo::fill(Surface dst, const Rect *dst_rect, std::uint32_t valu
     Mem *d = get(dst);
     if (!d || d->locked || fail("dd.fill")) return DdResult::failed;
     if (d->lost) return DdResult::surface_lost;
-    Rect r = clip_to(dst_rect ? *dst_rect : Rect{0, 0, d->w, d->h}, d->w, d->h);
-    int bpp = bytes_per_pixel(d->bpp);
+    fill_rect(*d, dst_rect ? *dst_rect : Rect{0, 0, d->w, d->h}, value);
+    if (dst.v == primary_) show_primary();
+    return DdResult::ok;
+}
+
+void MemoryVideo::fill_rect(Mem &m, Rect r, std::uint32_t value) {
+    r = clip_to(r, m.w, m.h);
+    int bpp = bytes_per_pixel(m.bpp);
     for (std::int32_t y = r.top; y < r.bottom; y++) {
-        std::uint8_t *p = &d->bytes[static_cast<std::size_t>(y) * d->pitch + r.left * bpp];
+        std::uint8_t *p = &m.bytes[static_cast<std::size_t>(y) * m.pitch + r.left * bpp];
         for (std::int32_t x = r.left; x < r.right; x++)
             for (int b = 0; b < bpp; b++) *p++ = static_cast<std::uint8_t>(value >> (8 * b));
     }
-    if (dst.v == primary_) show_primary();
-    return DdResult::ok;
 }
 
 DdResult MemoryVideo::flip(Surface primary) {

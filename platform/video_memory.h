@@ -84,6 +84,7 @@ class MemoryVideo : public VideoService {
     Mem *get(Surface s);
     Surface make(std::int32_t w, std::int32_t h, bool video_memory);
     void show_primary();
+    static void fill_rect(Mem &m, Rect r, std::uint32_t value);
 
     bool device_ = false, upgraded_ = false;
     Wnd coop_{};
@@ -94,6 +95,7 @@ class MemoryVideo : public VideoService {
     bool flip_chain_ = false;
     Wnd clipper_{};
     bool clipper_made_ = false, clipper_set_ = false;
+    Rect erased_{};  // the clipper window's client area (screen) when it was last erased
     bool palette_made_ = false;
     Rgb palette_[256] = {};
 };

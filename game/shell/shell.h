@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/pl_window.h"
 
@@ -30,6 +31,9 @@ enum : int {
     CMD_HELP_TOPICS = 41001,
     CMD_ABOUT = 41002,
     HELP_TOPIC_MAIN = 110,
+
+    // The exit status of a start-up that ended because a data file could not be used.
+    SHELL_EXIT_DATA_FILE = 1,
 };
 
 // What the shell keeps between start-up and shutdown. `started` counts the start-up steps that
@@ -46,6 +50,7 @@ struct GAME_SHELL {
     int32_t frames_drawn;
     int32_t heap_left;   // net bytes the tracked heap still held when it shut down
     int32_t heap_clean;  // its own verdict: every byte given back
+    int32_t exit_code;   // what WinMain returns after a failed start-up: 0 or SHELL_EXIT_DATA_FILE
 };
 extern GAME_SHELL g_shell;
 
@@ -66,12 +71,17 @@ enum : int32_t {
 extern const char *const g_sound_effect_files[23];
 
 // The entry point: the start-up, then the main loop until the quit message, whose code it returns;
-// 0 when the start-up failed.
+// after a failed start-up g_shell.exit_code (0, or SHELL_EXIT_DATA_FILE when a data file was at
+// fault).
 int WinMain(void *instance, void *previous, const char *command_line, int show);
 // The start-up alone: 1 when the game runs (the main loop may begin), 0 after a failed step.
 int shell_start_up(void *instance, const char *command_line, int show);
 void game_shutdown();
 void reset_front_end();
+// The text of the box for a game palette that could not be loaded: which file is at fault (the
+// texts file, empty, unreadable or without the palette's key in section, or the palette file) and
+// what is wrong with it.
+std::string shell_palette_problem(const char *texts_file, const char *section, const char *palette_file);
 // The game's routines over the sound module, installed in g_game_seams by the start-up.
 void shell_play_sound(int n);
 void shell_play_music(const char *name);

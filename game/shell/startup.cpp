@@ -3,6 +3,7 @@
 // fails ends the program after taking down, in the shutdown's order, what had started by then.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "display/picture/zr_flic.h"
 #include "display/zr_dsp.h"
@@ -187,6 +188,14 @@ int start_up_failed() {
     return 0;
 }
 
+// Ends the start-up because a data file cannot be used: one box says which file and what is wrong,
+// and the exit status is not 0.
+int data_file_failed(const std::string &problem) {
+    zr_dsp_error(problem.c_str(), nullptr, 0);
+    g_shell.exit_code = SHELL_EXIT_DATA_FILE;
+    return start_up_failed();
+}
+
 }  // namespace
 
 void reset_front_end() {
@@ -272,7 +281,7 @@ int shell_start_up(void *instance, const char *command_line, int show) {
 
     read_name("PALFile", s_pal_file, sizeof s_pal_file);
     g_game_palette = zr_pal_load(s_pal_file);
-    if (!g_game_palette) return start_up_failed();
+    if (!g_game_palette) return data_file_failed(shell_palette_problem(k_texts, k_section, s_pal_file));
     g_shell.started = SHELL_UP_PALETTE;
 
     g_shell.timer_id = zr_timer_start(game_timer_tick, SHELL_TIMER_PERIOD_MS);
@@ -287,7 +296,7 @@ int shell_start_up(void *instance, const char *command_line, int show) {
 }
 
 int WinMain(void *instance, void *, const char *command_line, int show) {
-    if (!shell_start_up(instance, command_line, show)) return 0;
+    if (!shell_start_up(instance, command_line, show)) return g_shell.exit_code;
     int code = 0;
     while (main_loop_pass(&code)) {
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/headless/hl.h"
+#include "platform/held_keys.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ struct DeviceState {
 struct InputState {
     int joysticks = 0;
     DeviceState keyboard, mouse;
+    // The menu loop ended: the keys down in the keyboard's next state are held back (held_keys.h).
+    bool hold_next = false;
+    HeldKeys held;
     std::map<int, DeviceState> joystick;
     int last_joystick = -1;
     std::map<std::string, std::deque<DiResult>> scripted;
@@ -84,6 +88,12 @@ class HlDevice final : public Device {
         }
         std::memset(out, 0, size);
         if (!dev_->last.empty()) std::memcpy(out, dev_->last.data(), std::min(dev_->last.size(), size));
+        if (dev_ == &st().keyboard) {
+            auto *keys = static_cast<std::uint8_t *>(out);
+            if (st().hold_next) st().held.hold(keys);
+            st().hold_next = false;
+            st().held.filter(keys);
+        }
         dev_->reads++;
         return DiResult::ok;
     }
@@ -140,6 +150,7 @@ class HlInput final : public InputService {
         if (step("di.create") != DiResult::ok) return nullptr;
         return std::make_unique<HlSystem>();
     }
+    void hold_keys() override { st().hold_next = true; }
 };
 
 }  // namespace
@@ -159,6 +170,8 @@ void input_reset() {
     s.joysticks = 0;
     s.keyboard = DeviceState{};
     s.mouse = DeviceState{};
+    s.hold_next = false;
+    s.held.clear();
     for (auto &j : s.joystick) j.second = DeviceState{};
     s.last_joystick = -1;
     s.scripted.clear();

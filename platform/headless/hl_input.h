@@ -17,7 +17,9 @@ namespace hl {
 
 void input_reset();  // no joysticks, empty queues, nothing acquired, nothing scripted (display_reset too)
 void set_joysticks(int count);
-void queue_keyboard(const std::vector<std::uint8_t> &keys);  // 256 bytes
+// 256 bytes. Once the menu loop has ended, the keys down in the next state read stay up in every
+// read until a state shows them released.
+void queue_keyboard(const std::vector<std::uint8_t> &keys);
 void queue_mouse(const pl::input::MouseState &state);
 void queue_joystick(int index, const pl::input::JoyState &state);  // values as the device reports them
 // The next call of that name answers `result` (a lost device is no longer acquired).

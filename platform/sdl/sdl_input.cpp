@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/held_keys.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
 
@@ -132,6 +133,7 @@ constexpr ScanPair k_scan[] = {
 
 struct InputState {
     std::uint8_t keys[kKeyboardBytes] = {};
+    HeldKeys held;  // down when the menu loop ended
     // The mouse: movement gathered since the last read, the buttons held, acquisition.
     std::int32_t dx = 0, dy = 0, dz = 0;
     std::uint8_t buttons[4] = {};
@@ -163,6 +165,7 @@ class Keyboard final : public Device {
         if (!acquired_) return DiResult::not_acquired;
         if (!out || size != kKeyboardBytes) return DiResult::failed;
         std::memcpy(out, st().keys, kKeyboardBytes);
+        st().held.filter(static_cast<std::uint8_t *>(out));
         return DiResult::ok;
     }
     DiResult set_range(Axis, std::int32_t, std::int32_t) override { return DiResult::failed; }
@@ -351,6 +354,7 @@ class SdlInput final : public InputService {
         if (!sdl_ensure_video()) return nullptr;
         return std::make_unique<SdlSystem>();
     }
+    void hold_keys() override { st().held.hold(st().keys); }
 };
 
 }  // namespace
@@ -368,7 +372,9 @@ int sdl_dik_of(SDL_Scancode s) {
 
 void sdl_input_key(SDL_Scancode s, bool down) {
     int code = sdl_dik_of(s);
-    if (code) st().keys[code] = down ? 0x80 : 0;  // unknown keys are dropped
+    if (!code) return;  // unknown keys are dropped
+    st().keys[code] = down ? 0x80 : 0;
+    if (!down) st().held.release(static_cast<std::size_t>(code));
 }
 
 void sdl_input_mouse_motion(int dx, int dy) {
@@ -393,6 +399,7 @@ void sdl_input_mouse_button(Uint8 button, bool down) {
 void sdl_input_focus_lost() {
     InputState &s = st();
     std::memset(s.keys, 0, sizeof s.keys);
+    s.held.clear();
     std::memset(s.buttons, 0, sizeof s.buttons);
     if (s.mouse_acquired) {
         SDL_SetRelativeMouseMode(SDL_FALSE);

@@ -475,6 +475,13 @@ class SdlWindow final : public WindowService {
         }
     }
 
+    // The window has the focus: it is told that it is active.
+    void activated(Wnd wnd) {
+        send_message(wnd, msg::ncactivate, 1, 0);
+        send_message(wnd, msg::activate, wa::active, 0);
+        send_message(wnd, msg::setfocus, 0, 0);
+    }
+
     void user_geometry(Wnd wnd) {
         if (!sizing_.v) {
             sizing_ = wnd;
@@ -505,9 +512,7 @@ class SdlWindow final : public WindowService {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 w->focused = true;
                 if (!SDL_TICKS_PASSED(SDL_GetTicks(), swallow_focus_until_)) break;  // the dialog's own
-                send_message(wnd, msg::ncactivate, 1, 0);
-                send_message(wnd, msg::activate, wa::active, 0);
-                send_message(wnd, msg::setfocus, 0, 0);
+                activated(wnd);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 w->focused = false;
@@ -588,9 +593,13 @@ class SdlWindow final : public WindowService {
             if (!down) menu_keys_.reset(sc);
             return;
         }
-        if (!down && menu_keys_.test(sc)) {
+        if (menu_keys_.test(sc)) {
+            // Its repeats are the menu's too; a new press (its release was lost) is the window's.
+            if (!down || e.repeat) {
+                if (!down) menu_keys_.reset(sc);
+                return;
+            }
             menu_keys_.reset(sc);
-            return;
         }
         bool alt = (e.keysym.mod & KMOD_ALT) != 0 || k == vk::menu;
         LParam lp = static_cast<LParam>(e.keysym.scancode & 0xFF) << 16;
@@ -667,6 +676,9 @@ class SdlWindow final : public WindowService {
             Wnd wnd = sizing_;
             sizing_ = Wnd{};
             send_message(wnd, msg::exitsizemove, 0, 0);
+            // The window manager's move or size is no modal loop that a click ends: a window that
+            // kept the focus is active again as soon as it is over.
+            if (WndRec *w = handle_find(model_.wnds, wnd.v); w && w->focused) activated(wnd);
         }
     }
 
@@ -675,10 +687,9 @@ class SdlWindow final : public WindowService {
     bool frame_known_ = false;
     Wnd sizing_;
     Uint32 last_size_event_ = 0;
-    Uint32 swallow_focus_until_ = 0;
+    Uint32 swallow_focus_until_ = 0;  // focus changes the dialog box itself causes are not passed on
     std::uint64_t drawn_menu_key_ = 0;
-    std::bitset<SDL_NUM_SCANCODES> menu_keys_;  // keys pressed while the menu was open  // focus changes the
-                                                // dialog box itself causes are not passed on
+    std::bitset<SDL_NUM_SCANCODES> menu_keys_;  // keys pressed while the menu was open
     InstanceLock instance_;
 };
 

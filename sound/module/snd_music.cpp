@@ -13,7 +13,7 @@
 #include "sound/module/snd_internal.h"
 #include "sound/mp3/mp3.h"
 
-ZR_SND_MP3_OPS g_zr_snd_mp3 = {mp3_open, mp3_read, mp3_set_volume, mp3_set_pan, mp3_close};
+ZR_SND_MP3_OPS g_zr_snd_mp3 = {mp3_open, mp3_read, mp3_set_volume, mp3_set_pan, mp3_close, mp3_rewind};
 ZR_MP3_LIST g_zr_snd_list = {nullptr, 0, 0, -1, 1, 0, 0, zr_snd_mp3_list_next};
 
 namespace {
@@ -181,6 +181,8 @@ int zr_snd_start_s3m(void *handle) {
 
 int zr_snd_start_mp3(void *handle) {
     auto *s = static_cast<MP3_STREAM *>(handle);
+    // A stream played again, after a stop, starts from its beginning as a tracker song does.
+    if (g_zr_snd_mp3.rewind) g_zr_snd_mp3.rewind(s);
     if (g_zr_snd_mp3.set_volume) g_zr_snd_mp3.set_volume(s, g_snd.music_volume);
     if (g_zr_snd_mp3.read)
         g_zr_snd_mp3.read(s, g_snd.output, static_cast<int>(g_snd.output_size));

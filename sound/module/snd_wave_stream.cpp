@@ -19,7 +19,8 @@ struct WaveStream {
     ZR_SND_CHUNK data{}, riff{};
     pl::SoundBuffer buffer;
     std::uint32_t buffer_bytes = 0, block_bytes = 0, write_offset = 0, last_cursor = 0, bytes_played = 0;
-    int finished = 0, ending = 0, countdown = 0;
+    int finished = 0, ending = 0;
+    int countdown = 0;  // while ending: blocks from the write offset on still to be silenced
     std::string name;
     bool start_request = false;
     bool timer_running = false;
@@ -43,14 +44,14 @@ std::uint32_t fill(std::uint8_t *p, std::uint32_t n) {
 }
 
 // Fills the whole buffer from the current file position; a file shorter than the buffer starts
-// ending at once.
+// ending at once, with its blocks that hold data still to be silenced.
 bool fill_whole() {
     pl::LockedRegion r;
     if (pl::audio().lock(g_ws.buffer, 0, g_ws.buffer_bytes, &r) != pl::DsResult::ok) return false;
     std::uint32_t got = fill(static_cast<std::uint8_t *>(r.p1), r.n1);
     if (got < g_ws.buffer_bytes) {
         g_ws.ending = 1;
-        g_ws.countdown = static_cast<int>(got / g_ws.block_bytes);
+        g_ws.countdown = static_cast<int>((got + g_ws.block_bytes - 1) / g_ws.block_bytes);
     }
     pl::audio().unlock(g_ws.buffer, r);
     g_ws.write_offset = g_ws.last_cursor = g_ws.bytes_played = 0;
@@ -140,14 +141,15 @@ void zr_snd_wave_stream_timer(std::uint32_t, void *) {
     g_ws.last_cursor = cursor;
     pl::LockedRegion r;
     if (g_ws.ending) {
-        g_ws.countdown--;
-        if (g_ws.countdown > 1 &&
-            a.lock(g_ws.buffer, g_ws.write_offset, g_ws.block_bytes, &r) == pl::DsResult::ok) {
-            std::memset(r.p1, silence_of(g_ws.format), r.n1);
-            if (r.p2) std::memset(r.p2, silence_of(g_ws.format), r.n2);
-            a.unlock(g_ws.buffer, r);
-            g_ws.write_offset = (g_ws.write_offset + g_ws.block_bytes) % g_ws.buffer_bytes;
-        }
+        // Every block the cursor leaves after the data becomes silence, so that no old block
+        // sounds again on a later lap; once the last one is silent the stream has finished. A
+        // failed lock is tried again on the next call.
+        if (a.lock(g_ws.buffer, g_ws.write_offset, g_ws.block_bytes, &r) != pl::DsResult::ok) return;
+        std::memset(r.p1, silence_of(g_ws.format), r.n1);
+        if (r.p2) std::memset(r.p2, silence_of(g_ws.format), r.n2);
+        a.unlock(g_ws.buffer, r);
+        g_ws.write_offset = (g_ws.write_offset + g_ws.block_bytes) % g_ws.buffer_bytes;
+        if (--g_ws.countdown == 0) g_ws.finished = 1;
         return;
     }
     if (a.lock(g_ws.buffer, g_ws.write_offset, g_ws.block_bytes, &r) != pl::DsResult::ok) return;
@@ -157,10 +159,10 @@ void zr_snd_wave_stream_timer(std::uint32_t, void *) {
     else if (r.p2)
         std::memset(r.p2, silence_of(g_ws.format), r.n2);
     if (got < g_ws.block_bytes) {
+        // The data has ended: every block, the one just written last, still holds sound that is
+        // either to be heard or already heard and would come round again.
         g_ws.ending = 1;
-        // The blocks still to be heard: from the play cursor's block to the one just written.
-        std::uint32_t ahead = (g_ws.write_offset + g_ws.buffer_bytes - cursor) % g_ws.buffer_bytes;
-        g_ws.countdown = static_cast<int>(ahead / g_ws.block_bytes) + 1;
+        g_ws.countdown = kBlocks;
     }
     a.unlock(g_ws.buffer, r);
     g_ws.write_offset = (g_ws.write_offset + g_ws.block_bytes) % g_ws.buffer_bytes;

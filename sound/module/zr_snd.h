@@ -174,6 +174,7 @@ struct ZR_SND_MP3_OPS {
     void (*set_volume)(MP3_STREAM *stream, int volume);     // 0..100
     void (*set_pan)(MP3_STREAM *stream, int pan);           // -100..100
     void (*close)(MP3_STREAM *stream);
+    void (*rewind)(MP3_STREAM *stream);  // back to the beginning
 };
 extern ZR_SND_MP3_OPS g_zr_snd_mp3;
 

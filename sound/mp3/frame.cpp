@@ -12,15 +12,23 @@ int side_bytes(const MP3_FRAME_HEADER &h) {
     return kSideBytes[h.ID ? 1 : 0][h.mode == 3 ? 1 : 0];
 }
 
-// A leading ID3 version 2 tag is passed over by its size (and its footer), so that nothing inside
-// it is taken for a frame. The window then holds the 4 bytes after it.
-int skip_id3v2(MP3_STREAM *stream) {
+constexpr int kId3v2HeaderBytes = 10;
+
+bool id3v2_at_window(const MP3_STREAM *stream) {
     const uint8_t *w = stream->header_window;
-    if (w[0] != 'I' || w[1] != 'D' || w[2] != '3' || w[3] == 0xFF) return 0;
-    uint8_t rest[6];
-    int r = stream->src_read(stream, rest, 6);
+    return w[0] == 'I' && w[1] == 'D' && w[2] == '3' && w[3] != 0xFF;
+}
+
+// A leading ID3 version 2 tag is passed over by its size (and its footer), so that nothing inside
+// it is taken for a frame. The window then holds the 4 bytes after it. A size that is not in the
+// tag's 7-bit form is not used: the window holds the 4 bytes after the tag's header.
+int skip_id3v2(MP3_STREAM *stream, bool *by_size) {
+    *by_size = false;
+    uint8_t rest[kId3v2HeaderBytes - 4];
+    int r = stream->src_read(stream, rest, int(sizeof rest));
     if (r) return r;
     if ((rest[2] | rest[3] | rest[4] | rest[5]) & 0x80) return mp3_refill_header_window(stream, 4);
+    *by_size = true;
     uint32_t size =
         (uint32_t(rest[2]) << 21) | (uint32_t(rest[3]) << 14) | (uint32_t(rest[4]) << 7) | rest[5];
     if (rest[1] & 0x10) size += 10;
@@ -32,6 +40,51 @@ int skip_id3v2(MP3_STREAM *stream) {
         size -= uint32_t(n);
     }
     return mp3_refill_header_window(stream, 4);
+}
+
+// The search proper, from the 4 bytes in the window: slides byte by byte to the first valid
+// header. A refusal counts only for a header right where the frame was expected: while the search
+// slides through other bytes, look-alikes are passed over.
+int search_from_window(MP3_STREAM *stream) {
+    int slid = 0;
+    for (;;) {
+        stream->header_bit = 0;
+        uint32_t sync = mp3_header_get_bits(stream, 12);
+        if (sync == 0xFFF || sync == 0xFFE) {
+            MP3_FRAME_HEADER h;
+            mp3_parse_header(stream, &h);
+            if (!mp3_header_invalid(&h)) {
+                if (sync == 0xFFE) {
+                    if (!slid) return MP3_FRAME_MPEG25;
+                } else if (h.layer == 3) {
+                    if (!slid) return MP3_FRAME_LAYER1;
+                } else if (h.bitrate_index == 0) {
+                    if (!slid) return MP3_FRAME_FREE_FORMAT;
+                } else {
+                    stream->header = h;
+                    return 0;
+                }
+            }
+        }
+        int r = mp3_shift_header_window(stream);
+        if (r) return r;
+        slid = 1;
+    }
+}
+
+// The first search of a stream that begins with an ID3 version 2 tag. When the tag's size leads to
+// no frame (a size that runs past the file, or nothing after it), the search runs again from just
+// after the tag's header, so that a damaged size does not cost the whole file.
+int search_past_id3v2(MP3_STREAM *stream) {
+    bool by_size = false;
+    int r = skip_id3v2(stream, &by_size);
+    if (r == 0) r = search_from_window(stream);
+    if (r != MP3_SOURCE_END || !by_size) return r;
+    stream->src_rewind(stream);
+    uint8_t header[kId3v2HeaderBytes];
+    r = stream->src_read(stream, header, kId3v2HeaderBytes);
+    if (r == 0) r = mp3_refill_header_window(stream, 4);
+    return r ? r : search_from_window(stream);
 }
 
 }  // namespace
@@ -63,35 +116,9 @@ int mp3_find_frame(MP3_STREAM *stream) {
     if (r) return r;
     if (stream->at_start) {
         stream->at_start = 0;
-        r = skip_id3v2(stream);
-        if (r) return r;
+        if (id3v2_at_window(stream)) return search_past_id3v2(stream);
     }
-    // A refusal counts only for a header right where the frame was expected: while the search
-    // slides through other bytes, look-alikes are passed over.
-    int slid = 0;
-    for (;;) {
-        stream->header_bit = 0;
-        uint32_t sync = mp3_header_get_bits(stream, 12);
-        if (sync == 0xFFF || sync == 0xFFE) {
-            MP3_FRAME_HEADER h;
-            mp3_parse_header(stream, &h);
-            if (!mp3_header_invalid(&h)) {
-                if (sync == 0xFFE) {
-                    if (!slid) return MP3_FRAME_MPEG25;
-                } else if (h.layer == 3) {
-                    if (!slid) return MP3_FRAME_LAYER1;
-                } else if (h.bitrate_index == 0) {
-                    if (!slid) return MP3_FRAME_FREE_FORMAT;
-                } else {
-                    stream->header = h;
-                    return 0;
-                }
-            }
-        }
-        r = mp3_shift_header_window(stream);
-        if (r) return r;
-        slid = 1;
-    }
+    return search_from_window(stream);
 }
 
 uint32_t mp3_read_crc(MP3_STREAM *stream) {

@@ -114,6 +114,8 @@ MP3_STREAM *mp3_open(const char *file, int flags, const ZR_SOUND_FORMAT *format)
 // The same over a byte image (copied; the copy belongs to the stream), for tests and fuzzing.
 MP3_STREAM *mp3_open_image(const uint8_t *data, int size, int flags, const ZR_SOUND_FORMAT *format);
 int mp3_read(MP3_STREAM *stream, void *dst, int bytes);
+// Back to the first frame with the decoder state cleared; a stream that had ended plays again.
+void mp3_rewind(MP3_STREAM *stream);
 void mp3_close(MP3_STREAM *stream);
 void mp3_set_volume(MP3_STREAM *stream, int volume);
 void mp3_set_pan(MP3_STREAM *stream, int pan);

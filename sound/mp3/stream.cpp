@@ -24,8 +24,7 @@ MP3_STREAM *finish_open(MP3_STREAM *s) {
         mp3_close(s);
         return nullptr;
     }
-    s->src_rewind(s);
-    mp3_reset_decoder(s);
+    mp3_rewind(s);
     return s;
 }
 
@@ -151,6 +150,12 @@ MP3_STREAM *mp3_open_image(const uint8_t *data, int size, int flags, const ZR_SO
     return finish_open(s);
 }
 
+void mp3_rewind(MP3_STREAM *stream) {
+    stream->src_rewind(stream);
+    mp3_reset_decoder(stream);
+    stream->ended = 0;
+}
+
 void mp3_close(MP3_STREAM *stream) {
     if (!stream) return;
     stream->src_close(stream);
@@ -186,8 +191,7 @@ int mp3_read(MP3_STREAM *stream, void *dst, int bytes) {
                 }
                 // No frame (end of data, a read error or a frame that cannot be decoded).
                 if (stream->loop && stream->produced) {
-                    stream->src_rewind(stream);
-                    mp3_reset_decoder(stream);
+                    mp3_rewind(stream);
                     r = mp3_find_frame(stream);
                     continue;
                 }

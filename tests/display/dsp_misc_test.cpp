@@ -255,6 +255,17 @@ TEST_F(DspTest, ScreenshotsTakeTheFirstFreeNameAndKeepOthers) {
     EXPECT_FALSE(zt::read_file("Snap0003.pcx").empty());
 }
 
+TEST_F(DspTest, AScreenshotThatCannotBeWrittenLeavesNoFile) {
+    ASSERT_TRUE(start());
+    // The name is claimed, then the writer cannot open it.
+    hl::fail("file.open:Snap0000.pcx");
+    EXPECT_EQ(zr_dsp_snapshot(), 0);
+    hl::clear_faults();
+    EXPECT_FALSE(pl::file_exists("Snap0000.pcx"));
+    EXPECT_EQ(zr_dsp_snapshot(), 1);  // the name is free for the next shot
+    EXPECT_FALSE(zt::read_file("Snap0000.pcx").empty());
+}
+
 TEST_F(DspTest, DeepScreensAreShotAsTga) {
     params.depth = 16;
     g_zr_dsp_state.format = {5, 6, 5, 8, 3, -3};

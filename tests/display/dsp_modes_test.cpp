@@ -160,15 +160,24 @@ TEST_F(DspTest, CloseReturnsToTheDesktopMode) {
     EXPECT_NE(text.find("Resolution=640x480x8"), std::string::npos) << text;
 }
 
-TEST_F(DspTest, ASmallDesktopIsNotRestoredAtClose) {
-    hl::set_modes({mode(320, 200, 8), mode(320, 240, 32)});
-    hl::set_desktop(mode(320, 240, 32));
-    hl::set_screen(320, 240, pl::Rect{0, 0, 320, 240});
-    ini("Resolution=320x200x8\nFullscreen=1\n");
-    ASSERT_TRUE(start());
-    ASSERT_EQ(cur().height, 200);
-    zr_dsp_shutdown();
-    EXPECT_EQ(hl::video_mode_in_force().height, 200);
+TEST_F(DspTest, OnlyADesktopSmallerThan640x480BothWaysIsNotRestoredAtClose) {
+    struct Case {
+        int w, h;
+        bool restored;
+    } cases[] = {{320, 240, false}, {640, 400, true}, {400, 480, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        TearDown();
+        SetUp();
+        hl::set_modes({mode(320, 200, 8), mode(c.w, c.h, 32)});
+        hl::set_desktop(mode(c.w, c.h, 32));
+        hl::set_screen(c.w, c.h, pl::Rect{0, 0, c.w, c.h});
+        ini("Resolution=320x200x8\nFullscreen=1\n");
+        ASSERT_TRUE(start());
+        ASSERT_EQ(cur().height, 200);
+        zr_dsp_shutdown();
+        EXPECT_EQ(hl::video_mode_in_force().height, c.restored ? c.h : 200);
+    }
 }
 
 }  // namespace

@@ -221,6 +221,53 @@ TEST_F(DspTest, WindowFramesShowTheClientThroughPaddedSurfaces) {
     EXPECT_EQ(zr_dsp_show(), 1);
 }
 
+// The picture cannot grow past the mode in force (640 x 480): a window moved and made wider shows
+// the picture at its left and black beside it, never what an earlier place or size left there.
+TEST_F(DspTest, AMovedOrResizedWindowShowsNothingOfItsEarlierPicture) {
+    ini("Fullscreen=0\nResolution=640x480x32\n");
+    ASSERT_TRUE(start());
+    ASSERT_EQ(cur().width, 640);
+    ZR_PALETTE pal = test_palette();
+    zr_pal_use(&pal);
+    const pl::Wnd w = g_zr_dsp_window;
+    // The user's move and size of the client area, then one frame of colour 5.
+    auto place_and_show = [&](int x, int cw, int ch) {
+        send(pl::msg::entersizemove);
+        pl::Rect outer = pl::win().window_rect(w), c = client();
+        pl::win().set_window_pos(w, x, 100, cw + pl::width(outer) - pl::width(c),
+                                 ch + pl::height(outer) - pl::height(c), true, true);
+        send(pl::msg::exitsizemove);
+        send(pl::msg::activate, pl::wa::active);
+        std::memset(shared.pixels, 5, static_cast<std::size_t>(shared.width) * shared.height);
+        zr_dsp_put_bitmap(&shared, 0);
+        EXPECT_EQ(zr_dsp_show(), 1);
+    };
+    const std::vector<uint8_t> colour = expected(8, 32, 5, pal);
+    auto pixel = [](const hl::Frame &f, int x, int y) {
+        const uint8_t *p = &f.pixels[4 * (static_cast<std::size_t>(y) * f.width + x)];
+        return std::vector<uint8_t>{p[0], p[1], p[2]};
+    };
+    place_and_show(300, 640, 400);
+    ASSERT_EQ(hl::last_frame().width, 640);
+    EXPECT_EQ(pixel(hl::last_frame(), 639, 399), std::vector<uint8_t>(colour.begin(), colour.begin() + 3));
+    place_and_show(0, 900, 380);
+    ASSERT_EQ(vs().width, 640);
+    ASSERT_EQ(vs().height, 380);
+    const hl::Frame &f = hl::last_frame();
+    ASSERT_EQ(f.width, 900);
+    ASSERT_EQ(f.height, 380);
+    int stale = 0, picture = 0;
+    for (int y = 0; y < f.height; y++)
+        for (int x = 0; x < f.width; x++) {
+            const bool inside = x < 640;
+            const std::vector<uint8_t> p = pixel(f, x, y);
+            if (inside && p == std::vector<uint8_t>(colour.begin(), colour.begin() + 3)) picture++;
+            if (!inside && p != std::vector<uint8_t>{0, 0, 0}) stale++;
+        }
+    EXPECT_EQ(picture, 640 * 380);
+    EXPECT_EQ(stale, 0) << "pixels beside the picture left from its earlier place";
+}
+
 TEST_F(DspTest, ResizeLimitsMarginsAndAspect) {
     app.margin_x = 40;
     app.margin_y = 20;

@@ -160,3 +160,43 @@ TEST_F(Play, TheMouseAndAJoystickOpenTheMenuFromTheAttractMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game's own menu open in play, the menu bar's "Back to Game" picked with Enter: that Enter
+// is the menu bar's and does not choose the game menu's first line (END GAME); once let go, the
+// next Enter does.
+TEST_F(Play, TheEnterThatPicksBackToGameStaysTheMenuBars) {
+    start_ok();
+    run(300);
+    tap(dik::space);
+    run(1500);
+    tap(dik::return_);  // a new game
+    ASSERT_EQ(g_flags.attract_mode, 0);
+    run(4000);
+    key_message(pl::vk::escape);
+    run(1500);
+    ASSERT_EQ(g_flags.menu_open, 1);
+    ASSERT_EQ(g_front.menu_page, MENU_MAIN);
+    ASSERT_EQ(g_front.menu_cursor, 0);
+
+    hl::menu_click(0);  // the Game popup, nothing highlighted
+    ASSERT_TRUE(hl::menu_state().active);
+    run(200);
+    EXPECT_EQ(g_state.active, 0) << "the game waits while the menu bar is open";
+    hold(dik::return_, true);
+    hl::menu_key(pl::vk::down);  // the Language popup
+    hl::menu_key(pl::vk::down);  // "&Back to Game"
+    hl::menu_key(pl::vk::return_);
+    ASSERT_FALSE(hl::menu_state().active);
+    run(600);  // Enter still held
+    EXPECT_EQ(g_state.active, 1);
+    EXPECT_EQ(g_front.menu_page, MENU_MAIN);
+    hold(dik::return_, false);
+    run(300);
+    EXPECT_EQ(g_front.menu_page, MENU_MAIN);
+    tap(dik::return_);
+    EXPECT_EQ(g_front.menu_page, MENU_END_GAME);
+}
+
+}  // namespace

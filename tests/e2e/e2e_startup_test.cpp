@@ -125,6 +125,30 @@ TEST_F(Loop, InactiveItDrawsNothingAndNoTicksBuildUp) {
     EXPECT_GT(g_shell.frames_drawn, frames + 40);
 }
 
+TEST_F(Loop, ATimedShowingRunsNoGameTick) {
+    g_demo_index = 1;  // the attract list's second entry, the showing of a background
+    start_ok();
+    ASSERT_GT(g_flags.showing_countdown, 100.0f);
+    ASSERT_EQ(g_picture_state, 0);
+    std::vector<double> places;
+    for (int o = 0; o <= g_last_object; ++o)
+        places.insert(places.end(), {objects[o].x, objects[o].y, objects[o].z});
+    const double cam_x = g_level_state.cam_x;
+    const float countdown = g_flags.showing_countdown;
+    const int frames = g_shell.frames_drawn;
+    run(100);
+    ASSERT_EQ(g_demo_index, 2) << "the showing still runs";
+    EXPECT_GT(g_shell.frames_drawn, frames + 5);
+    EXPECT_LT(g_flags.showing_countdown, countdown);
+    std::vector<double> now;
+    for (int o = 0; o <= g_last_object; ++o)
+        now.insert(now.end(), {objects[o].x, objects[o].y, objects[o].z});
+    EXPECT_EQ(now, places) << "no object moved";
+    EXPECT_EQ(g_level_state.cam_x, cam_x);
+    EXPECT_EQ(g_demo.movement_index, 0) << "no demo step was used";
+    EXPECT_TRUE(hl::boxes().empty()) << boxes();
+}
+
 TEST_F(Loop, APassWithNoTickPendingDrawsNothing) {
     start_ok();
     run(100);

@@ -3,7 +3,10 @@
 // cycle over the demo list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/sim_support.h"
@@ -367,6 +370,106 @@ TEST_F(FlowTest, DemoListLinesAndListsWithoutAStartableEntry) {
     gs::put_text("data/demos.dat", {"; nothing"});
     Demo_Init();
     EXPECT_EQ(gs::g_messages.back(), "Error: There should be at least 1 demo is demos.dat!");
+}
+
+TEST_F(FlowTest, AnEntryReportedAsFatalStartsNoOtherEntry) {
+    const uint8_t moves[1] = {0};
+    gs::put("LEVEL/BAD.DEM", demo_file_bytes(9, moves, 1, nullptr, 0));
+    struct Case {
+        const char *what;
+        const char *entry;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a recorded demo that does not open", "#LEVEL\\NONE.DEM", "Error: Cant open demo file"},
+        {"a damaged recorded demo", "#LEVEL\\BAD.DEM",
+         "Error: Wrong level number in the demo file: 9 (LEVEL\\BAD.DEM)"},
+        {"a showing whose level does not open", "$100 level\\none.def",
+         "Error: Error opening the level file : level\\none.def"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A startable showing follows the failing entry.
+        gs::put_text("data/demos.dat", {c.entry, "$200 level\\alien.def"});
+        g_demo_index = 0;
+        gs::g_messages.clear();
+        Demo_Init();
+        EXPECT_EQ(gs::g_messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(g_flags.level_loaded, 0);
+        EXPECT_EQ(g_flags.showing_countdown, 0.0f);
+        EXPECT_EQ(g_level_state.level_started, 0);
+    }
+}
+
+TEST_F(FlowTest, OverlayTextsKeepTheirHeightWhenALongTextNarrowsThem) {
+    enum Kind { PAUSED, GAME_OVER, EXTRA_LIFE, GET_READY };
+    struct Case {
+        const char *what;
+        Kind kind;
+        const char *text;  // the message: get-ready adds " 1"
+        int height;
+        int width;  // the character width the layout gives
+    };
+    const Case cases[] = {
+        {"paused", PAUSED, "PAUSED", 14, 14},
+        {"paused, long", PAUSED, "THE GAME IS PAUSED", 14, 8},  // 12 x 18 > 125
+        {"game over", GAME_OVER, "GAME OVER", 14, 14},
+        {"game over, long", GAME_OVER, "GAME OVER, PILOT", 14, 9},
+        {"extra life", EXTRA_LIFE, "EXTRA LIFE!", 14, 13},  // 12 x 11 = 132
+        {"extra life, ten characters", EXTRA_LIFE, "EXTRA LIFE", 14, 14},
+        {"get ready", GET_READY, "LEVEL", 10, 10},
+        {"get ready, long", GET_READY, "GET READY FOR LEVEL", 10, 7},  // 8 x 21 > 125
+    };
+    start();
+    auto draw = [&](const Case &c, bool on) {
+        g_flags.paused = on && c.kind == PAUSED;
+        g_front.game_over_countdown = on && c.kind == GAME_OVER ? 100.0f : 0.0f;
+        g_player.extra_life_timer = on && c.kind == EXTRA_LIFE ? 50.0 : 0.0;
+        g_level_state.get_ready = on && c.kind == GET_READY;
+        std::fill(screen_.begin(), screen_.end(), 0);
+        update_overlay(1.0);
+        return screen_;
+    };
+    // The pixel rows where the text changed the frame.
+    auto rows = [](const std::vector<uint8_t> &without, const std::vector<uint8_t> &with) {
+        int top = 200, bottom = -1;
+        for (int i = 0; i < 320 * 200; ++i)
+            if (without[i] != with[i]) {
+                top = std::min(top, i / 320);
+                bottom = std::max(bottom, i / 320);
+            }
+        return std::pair<int, int>{top, bottom};
+    };
+    std::map<int, std::pair<int, int>> rows_by_height;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        free_game_messages();
+        std::vector<std::string> lines(47, "#M");
+        const int message[] = {18, 21, 40, 22};
+        lines[message[c.kind]] = std::string("#") + c.text;
+        gs::put_text("DATA/MSG.TXT", lines);
+        ASSERT_EQ(Load_Game_Messages("DATA\\MSG.TXT"), 1);
+        const std::string text = c.kind == GET_READY ? std::string(c.text) + " 1" : c.text;
+        const int length = static_cast<int>(text.size());
+
+        const std::vector<uint8_t> without = draw(c, false);
+        const std::vector<uint8_t> with = draw(c, true);
+        // The layout: centred on x = 80 at y = 45, advance width - 2, height kept.
+        screen_ = without;
+        draw_sprite_text(text.c_str(), 80 - (length * (c.width - 2)) / 2, 45.0, 0, 15, 0, c.height, c.width,
+                         0, 0, c.width - 2);
+        EXPECT_TRUE(with == screen_);
+
+        const auto span = rows(without, with);
+        ASSERT_GE(span.second, span.first);
+        // Every text of one height covers the same rows, however narrow its characters.
+        const auto known = rows_by_height.emplace(c.height, span).first->second;
+        EXPECT_EQ(span, known);
+    }
+    // All start on the row of y = 45; the 14-high texts reach lower.
+    EXPECT_EQ(rows_by_height[10].first, rows_by_height[14].first);
+    EXPECT_LT(rows_by_height[10].second, rows_by_height[14].second);
+    g_front.game_over_countdown = 0.0f;
 }
 
 }  // namespace

@@ -93,14 +93,50 @@ TEST_F(HelpTest, TheOpenerGetsTheAbsolutePathAndAMissingFileStartsNothing) {
     ::setenv("PATH", (dir + "/bin:" + kept).c_str(), 1);
     EXPECT_EQ(pl::open_with_desktop("doc/missing.html"), pl::shell::not_found);
     EXPECT_EQ(pl::open_with_desktop("doc/help file.html"), pl::shell::started);
-    std::string opened;
-    for (int i = 0; i < 200 && opened.empty(); ++i) {
-        ::usleep(10000);
-        opened = zt::read_file("opened.txt");
-    }
     ::setenv("PATH", kept.c_str(), 1);
-    EXPECT_EQ(opened, dir + "/doc/help file.html");
-    EXPECT_EQ(pl::open_with_desktop(""), pl::shell::not_found);  // reaps the finished opener too
+    EXPECT_EQ(zt::read_file("opened.txt"), dir + "/doc/help file.html");
+    EXPECT_EQ(pl::open_with_desktop(""), pl::shell::not_found);
+}
+
+// The opener's verdict: failing (with its complaints) or missing is no viewer; ending well or
+// still running after the wait is one. Nothing it writes reaches the program's own output.
+TEST_F(HelpTest, AnOpenerThatFailsOrIsMissingFindsNoViewer) {
+    struct Case {
+        const char *what;
+        const char *script;  // the opener; nullptr: none on the path
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"fails", "echo 'no method available' >&2; echo out; exit 3", pl::shell::no_association},
+        {"is killed", "kill -9 $$", pl::shell::no_association},
+        {"is missing", nullptr, pl::shell::no_association},
+        {"ends well", "echo 'opened' >&2; exit 0", pl::shell::started},
+        {"runs its viewer", "echo 'viewer' >&2; sleep 4", pl::shell::started},
+    };
+    const std::string dir = pl::current_directory();
+    zt::write_file("doc/help.html", "<html></html>");
+    const char *old_path = std::getenv("PATH");
+    const std::string kept = old_path ? old_path : "";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bin = dir + "/bin_" + std::to_string(&c - cases.data());
+        ::mkdir(bin.c_str(), 0755);
+        if (c.script) {
+            zt::write_file(bin.substr(dir.size() + 1) + "/xdg-open",
+                           std::string("#!/bin/sh\n") + c.script + "\n");
+            ::chmod((bin + "/xdg-open").c_str(), 0755);
+        }
+        // Only the stub's folder: with none in it there is no opener at all.
+        ::setenv("PATH", c.script ? (bin + ":" + kept).c_str() : bin.c_str(), 1);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int result = pl::open_with_desktop("doc/help.html");
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ::setenv("PATH", kept.c_str(), 1);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(out + err, "");
+    }
 }
 
 }  // namespace

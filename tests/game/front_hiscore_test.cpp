@@ -26,10 +26,15 @@ std::string table_bytes(const std::vector<std::pair<int32_t, std::string>> &rows
     return s;
 }
 
-// Ten rows 1000, 900, ... 100, named "R0A".."R9A".
+// The name of row i in stepped_rows: "RAA", "RBA", ...
+std::string stepped_name(int i) {
+    return std::string("R") + static_cast<char>('A' + i) + "A";
+}
+
+// Ten rows 1000, 900, ... 100, named "RAA".."RJA".
 std::vector<std::pair<int32_t, std::string>> stepped_rows() {
     std::vector<std::pair<int32_t, std::string>> rows;
-    for (int i = 0; i < HISCORE_ROWS; ++i) rows.push_back({1000 - 100 * i, "R" + std::to_string(i) + "A"});
+    for (int i = 0; i < HISCORE_ROWS; ++i) rows.push_back({1000 - 100 * i, stepped_name(i)});
     return rows;
 }
 
@@ -80,6 +85,86 @@ TEST_F(HiscoreTest, WithoutAFileTheRowsHoldDefaultsAndTheFileIsReadOnDiskOnly) {
         EXPECT_EQ(name(row), "AAA");
     }
     free_hiscore_names();
+}
+
+TEST_F(HiscoreTest, ADamagedRecordLoadsAsTheDefaultRowAndTheOthersAsTheyStand) {
+    struct Case {
+        const char *what;
+        int32_t score;
+        std::string name;  // the four name bytes
+        bool kept;
+    };
+    const Case cases[] = {
+        {"highest int32", 2147483647, std::string("ABC", 4), false},
+        {"lowest int32", -2147483647 - 1, std::string("ABC", 4), false},
+        {"negative", -1, std::string("ABC", 4), false},
+        {"past seven digits", HISCORE_MAX_SCORE + 1, std::string("ABC", 4), false},
+        {"lower-case letter", 500, std::string("AbC", 4), false},
+        {"digit", 500, std::string("A1C", 4), false},
+        {"byte 0xFE", 500,
+         std::string("A\xFE"
+                     "C",
+                     4),
+         false},
+        {"byte 0x80", 500,
+         std::string("\x80"
+                     "BC",
+                     4),
+         false},
+        {"empty name", 500, std::string(4, '\0'), false},
+        {"two letters", 500, std::string("AB\0\0", 4), false},
+        {"all zero", 0, std::string(4, '\0'), false},
+        {"score 0", 0, std::string("ABC", 4), true},
+        {"seven digits", HISCORE_MAX_SCORE, std::string("ABC", 4), true},
+        {"first and last letters", 500, std::string("= =", 4), true},
+        {"spaces", 500, std::string("   ", 4), true},
+        {"signs", 500, std::string("=-+", 4), true},
+        {"no NUL after the letters", 500, "XYZW", true},
+    };
+    const std::string good = table_bytes(stepped_rows());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        std::string record = table_bytes({{c.score, "AAA"}});
+        record.replace(4, 4, c.name);
+        bytes.replace(3 * HISCORE_RECORD, HISCORE_RECORD, record);
+        zt::write_file(HISCORE_FILE, bytes);
+        load_hiscores();
+        for (int row = 0; row < HISCORE_ROWS; ++row) {
+            SCOPED_TRACE(row);
+            if (row != 3) {
+                EXPECT_EQ(g_hiscores.score[row], 1000 - 100 * row);
+                EXPECT_EQ(name(row), stepped_name(row));
+            } else if (c.kept) {
+                EXPECT_EQ(g_hiscores.score[row], c.score);
+                EXPECT_EQ(name(row), c.name.substr(0, 3));
+            } else {
+                EXPECT_EQ(g_hiscores.score[row], 100);
+                EXPECT_EQ(name(row), "AAA");
+            }
+        }
+        free_hiscore_names();
+    }
+    EXPECT_TRUE(gs::g_messages.empty());
+}
+
+TEST_F(HiscoreTest, AGoodFileIsTheSameAfterALoadAndASave) {
+    const std::string good = table_bytes({{HISCORE_MAX_SCORE, "ZZZ"},
+                                          {5000000, "   "},
+                                          {1000000, "=-+"},
+                                          {999999, ".,;"},
+                                          {50000, "!@#"},
+                                          {7500, "$%&"},
+                                          {2500, "*()"},
+                                          {100, "AAA"},
+                                          {1, "Q Q"},
+                                          {0, "A=A"}});
+    ASSERT_EQ(good.size(), 80u);
+    zt::write_file(HISCORE_FILE, good);
+    load_hiscores();
+    save_hiscores();
+    EXPECT_TRUE(zt::read_file(HISCORE_FILE) == good);
+    EXPECT_TRUE(gs::g_messages.empty());
 }
 
 TEST_F(HiscoreTest, ATablePackedInTheResourceFileIsIgnoredAndTheSaveLandsOnDisk) {
@@ -142,7 +227,7 @@ TEST_F(HiscoreTest, AScoreEntersBelowEveryRowItDoesNotBeat) {
                 // The rows below moved down by one; the tenth was dropped.
                 for (int row = c.row + 1; row < HISCORE_ROWS; ++row) {
                     EXPECT_EQ(g_hiscores.score[row], 1000 - 100 * (row - 1));
-                    EXPECT_EQ(name(row), "R" + std::to_string(row - 1) + "A");
+                    EXPECT_EQ(name(row), stepped_name(row - 1));
                 }
             }
         } else {

@@ -334,6 +334,31 @@ TEST_F(TickTest, JumpLastsTwoHundredTenTicksThreeTimesALife) {
     EXPECT_TRUE(g_player.jumping);
 }
 
+TEST_F(TickTest, AHeldDirectionStopsTheShipAtItsEdge) {
+    play_still();
+    keep_aliens({39});
+    struct Case {
+        const char *what;
+        int key;
+        double edge;
+    } cases[] = {{"left", KEY_LEFT, 30 * cell()}, {"right", KEY_RIGHT, 46 * cell()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Held as the frame maps it, again before every tick (each tick decays the entry).
+        auto held = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                hold(c.key, 32);
+                tick();
+            }
+        };
+        held(600);  // 64 units at most 9.0 * 0.3 / 15 a tick, after turning round
+        EXPECT_DOUBLE_EQ(g_player.x, c.edge);
+        held(50);
+        EXPECT_DOUBLE_EQ(g_player.x, c.edge) << "it rests there";
+        release(c.key);
+    }
+}
+
 TEST_F(TickTest, GridMarchStepsReversesAndDescends) {
     start();
     play();

@@ -106,6 +106,32 @@ TEST_F(InputTest, KeepingModeSumsSaturatesAndDropsTheSmallerOpposite) {
     EXPECT_EQ(M[ZR_INPUT_LEFT], 0);
 }
 
+TEST_F(InputTest, EqualOppositesInKeepingModeClearLeftOrUp) {
+    struct Case {
+        const char *what;
+        int x1, y1, x2, y2;
+        int cleared, kept;
+    };
+    const Case cases[] = {
+        {"right then left", 20, 0, -20, 0, ZR_INPUT_LEFT, ZR_INPUT_RIGHT},
+        {"left then right", -20, 0, 20, 0, ZR_INPUT_LEFT, ZR_INPUT_RIGHT},
+        {"down then up", 0, 20, 0, -20, ZR_INPUT_UP, ZR_INPUT_DOWN},
+        {"up then down", 0, -20, 0, 20, ZR_INPUT_UP, ZR_INPUT_DOWN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hl::input_reset();
+        start();
+        zr_input_set_mouse_mode(2);
+        hl::queue_mouse(zin::mouse(c.x1, c.y1));
+        hl::queue_mouse(zin::mouse(c.x2, c.y2));
+        zr_input_poll();
+        zr_input_poll();
+        EXPECT_EQ(M[c.cleared], 0);
+        EXPECT_EQ(M[c.kept], 20);
+    }
+}
+
 TEST_F(InputTest, LostDevicesAreAcquiredAndReadAgainUnlessSuspended) {
     start();
     hl::queue_mouse(zin::mouse(-20, 0));

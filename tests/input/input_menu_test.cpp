@@ -1,6 +1,7 @@
 // The menu loop as the game's window sees it: the messages its procedure gets for an Alt tap, F10,
 // Alt with a mnemonic, clicks, keys through the popups, picks and leaving, greyed items, the keys
-// that never open the menu, small fullscreen modes, and input switched off on entry.
+// that never open the menu, small fullscreen modes, input switched off on entry, and the keys held
+// when it ends kept from the game until pressed anew.
 #include <string>
 
 #include "tests/display/dsp_support.h"
@@ -254,6 +255,53 @@ TEST_F(MenuLoopTest, FullscreenAtLeast640OpensAtOnceAndInputGoesOff) {
     EXPECT_FALSE(hl::input_acquired("mouse"));
     EXPECT_TRUE(hl::cursor_shown());
     EXPECT_EQ(zr_input_any_pressed(), 0);
+}
+
+TEST_F(MenuLoopTest, KeysHeldWhenTheMenuEndsReachTheGameOnlyWhenPressedAgain) {
+    struct Case {
+        const char *how;
+        bool by_key;  // Enter picks "Back to Game"; else a click does, with Enter held all along
+    };
+    for (const Case &c : {Case{"Enter picks", true}, Case{"a click picks", false}}) {
+        SCOPED_TRACE(c.how);
+        go();
+        hl::queue_keyboard(zin::keys({pl::dik::left}));  // held from before the menu opened
+        zr_input_poll();
+        ASSERT_EQ(g_zr_input_keyboard[pl::dik::left], 0x80);
+        hl::menu_click(0);
+        hl::queue_keyboard(zin::keys({pl::dik::left, pl::dik::return_}));
+        if (c.by_key) {
+            hl::menu_key(pl::vk::down);  // "&Back to Game"
+            hl::menu_key(pl::vk::return_);
+        } else {
+            hl::menu_click(0, 0);
+        }
+        hl::pump();
+        ASSERT_EQ(log(), "enter exit command 40004 click ");
+        ASSERT_TRUE(hl::input_acquired("keyboard"));
+        // Held on: both keys read as released, however often the keyboard is read.
+        for (int i = 0; i < 3; i++) {
+            zr_input_poll();
+            EXPECT_EQ(g_zr_input_keyboard[pl::dik::return_], 0) << i;
+            EXPECT_EQ(g_zr_input_keyboard[pl::dik::left], 0) << i;
+        }
+        // Left let go and pressed again counts; Enter, still held, does not; a key first pressed
+        // now counts at once.
+        hl::queue_keyboard(zin::keys({pl::dik::return_}));
+        hl::queue_keyboard(zin::keys({pl::dik::left, pl::dik::return_, pl::dik::space}));
+        zr_input_poll();
+        zr_input_poll();
+        EXPECT_EQ(g_zr_input_keyboard[pl::dik::left], 0x80);
+        EXPECT_EQ(g_zr_input_keyboard[pl::dik::return_], 0);
+        EXPECT_EQ(g_zr_input_keyboard[pl::dik::space], 0x80);
+        hl::queue_keyboard(zin::keys({}));
+        hl::queue_keyboard(zin::keys({pl::dik::return_}));
+        zr_input_poll();
+        zr_input_poll();
+        EXPECT_EQ(g_zr_input_keyboard[pl::dik::return_], 0x80);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

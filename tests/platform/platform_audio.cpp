@@ -250,6 +250,46 @@ TEST_F(Audio, AnUpsampledSineKeepsItsPitchWithImagesBelowMinus35Decibels) {
     }
 }
 
+TEST_F(Audio, TheLastFrameOfALoopingResampledBufferBlendsTowardFrameZero) {
+    // Four frames at a quarter of the device rate: every device frame is a quarter further on.
+    const std::int32_t left[4] = {16384, 0, 0, -16384}, right[4] = {-8192, 0, 0, 8192};
+    for (int bits : {16, 8})
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << channels << " channels");
+            std::vector<std::uint8_t> bytes;
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < channels; ++c) {
+                    std::int32_t v = c ? right[k] : left[k];
+                    if (bits == 8) {
+                        bytes.push_back(static_cast<std::uint8_t>((v >> 8) + 128));
+                    } else {
+                        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+                        bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+                    }
+                }
+            pl::WaveFormat f =
+                pl::pcm_format(11025, static_cast<std::uint16_t>(channels), static_cast<std::uint16_t>(bits));
+            for (bool looping : {true, false}) {
+                SCOPED_TRACE(looping ? "looping" : "once");
+                pl::SoundBuffer b = make(f, static_cast<std::uint32_t>(bytes.size()), bytes.data());
+                hl::audio_clear_capture();
+                a.play(b, looping);
+                hl::advance(1);  // 44 device frames: nearly three laps
+                std::vector<std::int16_t> cap = hl::audio_capture();
+                ASSERT_EQ(cap.size(), 44u * 2);
+                for (int ch = 0; ch < 2; ++ch) {
+                    const std::int32_t *s = ch && channels == 2 ? right : left;
+                    for (int i = 0; i < (looping ? 44 : 16); ++i) {
+                        int k = i / 4 % 4, next = k == 3 ? (looping ? 0 : 3) : k + 1;
+                        std::int32_t want = s[k] + (s[next] - s[k]) * (i % 4) / 4;
+                        ASSERT_EQ(cap[2 * i + ch], want) << "device frame " << i << ", channel " << ch;
+                    }
+                }
+                a.release(b);
+            }
+        }
+}
+
 TEST_F(Audio, SetFrequencyChangesTheRateFromTheCurrentCursor) {
     pl::WaveFormat f = pl::pcm_format(22050, 1, 16);
     pl::SoundBuffer b = make(f, 22050 * 2);

@@ -1,5 +1,7 @@
-// Software copies against a slow model written from the rules of the three modes: for every
-// destination pixel, whether it is written and from which source pixel.
+// Software copies checked two ways: against layouts whose result is read off by hand (which
+// destination pixels show which source pixels), and, for random rectangles and flags, against a
+// slow model that says for every destination pixel whether it is written and from where.
+#include <algorithm>
 #include <random>
 
 #include "tests/display/picture/pic_support.h"
@@ -9,101 +11,84 @@ namespace {
 
 using pic::Bytes;
 
-struct R {
-    int x, y, w, h;
-};
+enum class Mode { straight, doubled, scaled };
 
-// Destination pixel index -> source pixel index, or -1 when the copy leaves it alone.
+// One axis of the model: for every destination coordinate, the source coordinate shown there, or
+// -1. d, dn: the destination rectangle along the axis; s, sn: the source rectangle; size, ssize:
+// the two bitmaps. step: the scaled copy's 16.16 step, worked out here when it comes in as 0.
+std::vector<int> model_axis(Mode mode, bool centre, int size, int ssize, int d, int dn, int s, int sn,
+                            int64_t &step) {
+    std::vector<int> out(static_cast<size_t>(size), -1);
+    auto show = [&](int x, int from) { out.at(static_cast<size_t>(x)) = from; };
+    // The source rectangle is first cut to the source. What is cut before its start is dropped from
+    // the straight and doubled copies' destination rectangle too (twice over when doubled), so the
+    // rest stays where it was; what is cut past its end only shortens it.
+    if (s < 0) {
+        const int k = mode == Mode::doubled ? 2 : mode == Mode::straight ? 1 : 0;
+        d -= s * k, dn += s * k, sn += s, s = 0;
+    }
+    sn = std::min(sn, ssize - s);
+    if (sn <= 0 || dn <= 0) return out;
+    if (mode == Mode::straight) {
+        // A shift: destination pixel x shows source pixel x - shift wherever the destination, both
+        // rectangles and both bitmaps hold it. Centring meets the middles of the rectangles, the odd
+        // pixel of an uneven difference going to the end: half the difference, rounded towards zero.
+        const int shift = d - s + (centre ? (dn - sn) / 2 : 0);
+        for (int x = std::max(d, 0); x < std::min(d + dn, size); ++x)
+            if (x - shift >= s && x - shift < s + sn) show(x, x - shift);
+    } else if (mode == Mode::doubled) {
+        // Cut to the destination first; hiding part of the rectangle's start hides half as many
+        // source pixels (rounded down), so the visible picture starts with a whole pair.
+        int lo = std::max(d, 0), first = s + (lo - d) / 2;
+        const int room = std::min(d + dn, size) - lo, n = sn - (lo - d) / 2;
+        // Then centred in what is visible: a picture that fits starts half its spare room in, a
+        // wider one loses half its extra source pixels at the start; both halves round down.
+        if (centre && 2 * n > room)
+            first += (n - room / 2) / 2;
+        else if (centre)
+            lo += (room - 2 * n) / 2;
+        // Whole pairs only: destination pixel lo + i shows source pixel first + i / 2.
+        for (int i = 0; i < 2 * std::min(n, room / 2); ++i) show(lo + i, first + i / 2);
+    } else {
+        // Cut to the destination keeping the scale: the far edge first, then the near one.
+        if (d + dn > size) sn = static_cast<int>(int64_t{sn} * (size - d) / dn), dn = size - d;
+        if (d < 0) {
+            const int v = d + dn, keep = static_cast<int>(int64_t{sn} * v / dn);
+            s += sn - keep, sn = keep, dn = v, d = 0;
+        }
+        if (sn <= 0 || dn <= 0) return out;
+        if (step == 0) step = int64_t{sn} * 65536 / dn;
+        // Destination pixel d + j shows source pixel j x step / 65536 while that lies in the rectangle.
+        for (int j = 0; j < dn; ++j)
+            if ((j * step >> 16) < sn) show(d + j, s + static_cast<int>(j * step >> 16));
+    }
+    return out;
+}
+
+// Destination pixel index -> source pixel index, or -1 when the copy leaves it alone. Every mode
+// maps the two axes on their own; the scan lines and the kept aspect tie them.
 std::vector<int> model(int dw, int dh, int sw, int sh, const ZR_BIT_RECT *dr, const ZR_BIT_RECT *sr,
                        uint8_t flags) {
-    std::vector<int> map(static_cast<size_t>(dw * dh), -1);
-    R S = sr ? R{sr->x, sr->y, sr->w, sr->h} : R{0, 0, sw, sh};
-    R D = dr ? R{dr->x, dr->y, dr->w, dr->h} : R{0, 0, dw, dh};
-    if (D.w <= 0 || D.h <= 0 || D.x >= dw || D.x + D.w <= 0 || D.y >= dh || D.y + D.h <= 0) return map;
-    const bool stretch = flags & ZR_BIT_STRETCH, twice = !stretch && (flags & ZR_BIT_DOUBLE);
-    const int k = twice ? 2 : 1;
-    // The source rectangle is cut to the source; straight and doubled copies move D with it.
-    if (S.x < 0) {
-        if (!stretch) D.x -= S.x * k, D.w += S.x * k;
-        S.w += S.x, S.x = 0;
-    }
-    if (S.y < 0) {
-        if (!stretch) D.y -= S.y * k, D.h += S.y * k;
-        S.h += S.y, S.y = 0;
-    }
-    S.w = std::min(S.w, sw - S.x);
-    S.h = std::min(S.h, sh - S.y);
-    if (S.w <= 0 || S.h <= 0 || D.w <= 0 || D.h <= 0) return map;
-    auto set = [&](int dx, int dy, int sx, int sy) {
-        ASSERT_TRUE(dx >= 0 && dx < dw && dy >= 0 && dy < dh && sx >= 0 && sx < sw && sy >= 0 && sy < sh);
-        map[static_cast<size_t>(dy * dw + dx)] = sy * sw + sx;
-    };
-    if (stretch) {
-        if (D.x + D.w > dw) S.w = S.w * (dw - D.x) / D.w, D.w = dw - D.x;
-        if (D.y + D.h > dh) S.h = S.h * (dh - D.y) / D.h, D.h = dh - D.y;
-        if (D.x < 0) {
-            int v = D.x + D.w, n = S.w * v / D.w;
-            S.x += S.w - n, S.w = n, D.w = v, D.x = 0;
-        }
-        if (D.y < 0) {
-            int v = D.y + D.h, n = S.h * v / D.h;
-            S.y += S.h - n, S.h = n, D.h = v, D.y = 0;
-        }
-        if (S.w <= 0 || S.h <= 0 || D.w <= 0 || D.h <= 0) return map;
-        int64_t xstep = int64_t{S.w} * 65536 / D.w, ystep = int64_t{S.h} * 65536 / D.h;
-        if (flags & ZR_BIT_KEEP_ASPECT) xstep = ystep;
-        for (int r = 0; r < D.h; ++r) {
-            if ((flags & ZR_BIT_SCANLINES) && (r & 1)) continue;
-            int64_t sy = r * ystep >> 16;
-            if (sy >= S.h) continue;
-            for (int j = 0; j < D.w; ++j) {
-                int64_t sx = j * xstep >> 16;
-                if (sx < S.w) set(D.x + j, D.y + r, S.x + static_cast<int>(sx), S.y + static_cast<int>(sy));
-            }
-        }
-        return map;
-    }
-    if (twice) {
-        if (D.x + D.w > dw) D.w = dw - D.x;
-        if (D.y + D.h > dh) D.h = dh - D.y;
-        if (D.x < 0) S.x += (-D.x) / 2, S.w -= (-D.x) / 2, D.w += D.x, D.x = 0;
-        if (D.y < 0) S.y += (-D.y) / 2, S.h -= (-D.y) / 2, D.h += D.y, D.y = 0;
-        if (flags & ZR_BIT_CENTER) {
-            if (2 * S.w > D.w)
-                S.x += (S.w - D.w / 2) >> 1;
-            else
-                D.x += (D.w - 2 * S.w) >> 1;
-            if (2 * S.h > D.h)
-                S.y += (S.h - D.h / 2) >> 1;
-            else
-                D.y += (D.h - 2 * S.h) >> 1;
-        }
-        int w = std::min(S.w, D.w / 2), h = std::min(S.h, D.h / 2);
-        w = std::min({w, sw - S.x, (dw - D.x) / 2});
-        h = std::min({h, sh - S.y, (dh - D.y) / 2});
-        for (int r = 0; r < 2 * h; ++r) {
-            if ((flags & ZR_BIT_SCANLINES) && (r & 1)) continue;
-            for (int j = 0; j < 2 * w; ++j) set(D.x + j, D.y + r, S.x + j / 2, S.y + r / 2);
-        }
-        return map;
-    }
-    if (flags & ZR_BIT_CENTER) {
-        if (S.w > D.w)
-            S.x += (S.w - D.w) >> 1;
-        else
-            D.x += (D.w - S.w) >> 1;
-        if (S.h > D.h)
-            S.y += (S.h - D.h) >> 1;
-        else
-            D.y += (D.h - S.h) >> 1;
-    }
-    if (D.x + D.w > dw) D.w = dw - D.x;
-    if (D.y + D.h > dh) D.h = dh - D.y;
-    if (D.x < 0) S.x -= D.x, S.w += D.x, D.w += D.x, D.x = 0;
-    if (D.y < 0) S.y -= D.y, S.h += D.y, D.h += D.y, D.y = 0;
-    int w = std::min({S.w, D.w, sw - S.x}), h = std::min({S.h, D.h, sh - S.y});
-    for (int r = 0; r < h; ++r)
-        for (int j = 0; j < w; ++j) set(D.x + j, D.y + r, S.x + j, S.y + r);
+    const ZR_BIT_RECT S = sr ? *sr : ZR_BIT_RECT{0, 0, static_cast<int16_t>(sw), static_cast<int16_t>(sh)};
+    const ZR_BIT_RECT D = dr ? *dr : ZR_BIT_RECT{0, 0, static_cast<int16_t>(dw), static_cast<int16_t>(dh)};
+    const Mode mode = (flags & ZR_BIT_STRETCH)  ? Mode::scaled
+                      : (flags & ZR_BIT_DOUBLE) ? Mode::doubled
+                                                : Mode::straight;
+    const bool centre = (flags & ZR_BIT_CENTER) && mode != Mode::scaled;
+    int64_t step = 0;
+    const std::vector<int> Y = model_axis(mode, centre, dh, sh, D.y, D.h, S.y, S.h, step);
+    if (!(flags & ZR_BIT_KEEP_ASPECT)) step = 0;  // else the vertical step serves both axes
+    const std::vector<int> X = model_axis(mode, centre, dw, sw, D.x, D.w, S.x, S.w, step);
+    // With scan lines, of the rows a doubled or scaled copy covers, counted from its first, every
+    // second one is left alone.
+    const bool scanlines = (flags & ZR_BIT_SCANLINES) && mode != Mode::straight;
+    const size_t top =
+        static_cast<size_t>(std::find_if(Y.begin(), Y.end(), [](int v) { return v >= 0; }) - Y.begin());
+    std::vector<int> map(X.size() * Y.size(), -1);
+    for (size_t y = 0; y < Y.size(); ++y)
+        for (size_t x = 0; x < X.size(); ++x)
+            if (Y[y] >= 0 && X[x] >= 0 && !(scanlines && (y - top) % 2))
+                map[y * X.size() + x] = Y[y] * sw + X[x];
     return map;
 }
 
@@ -114,14 +99,113 @@ struct Member {
     bool transparent;
 };
 
+// The member's own transparent pixels: palette index 0, the 16-bit colour key, magenta, alpha 0.
 bool is_transparent(const Member &m, const uint8_t *p) {
     if (!m.transparent) return false;
-    return m.bpp == 8 ? p[0] == 0 : p[3] == 0;
+    switch (m.bpp) {
+        case 8:
+            return p[0] == 0;
+        case 16:
+            return (p[0] | p[1] << 8) == g_zr_dsp_state.color_key;
+        case 24:
+            return p[0] == 255 && p[1] == 0 && p[2] == 255;
+        default:
+            return p[3] == 0;
+    }
 }
 
-class CopyModel : public pic::Fixture, public testing::WithParamInterface<Member> {};
+void PrintTo(const Member &m, std::ostream *os) {
+    *os << m.name;
+}
 
-TEST_P(CopyModel, RandomRectanglesAndFlagsMatchTheModel) {
+class CopyMember : public pic::Fixture, public testing::WithParamInterface<Member> {};
+
+// Where whole pixels land, read off the layout by hand: along one axis, destination pixels
+// `first`..`last` show the source from pixel `from` on, each twice over in a doubled copy.
+struct Span {
+    int first, last, from;
+};
+
+TEST_P(CopyMember, LayoutsPutWholePixelsWhereTheyBelong) {
+    const Member m = GetParam();
+    const int P = m.bpp / 8;
+    pic::set_565();
+    constexpr uint8_t C = ZR_BIT_CENTER, X2 = ZR_BIT_DOUBLE, SL = ZR_BIT_SCANLINES;
+    struct Layout {
+        const char *what;
+        int sw, sh, dw, dh;
+        ZR_BIT_RECT d, s;  // {} = the whole bitmap
+        uint8_t flags;
+        Span x, y;
+    };
+    const Layout layouts[] = {
+        // Straight copies, centred: the smaller half of an odd difference goes first.
+        {"3x3 in 6x6: 3 spare, 1 left and above", 3, 3, 6, 6, {}, {}, C, {1, 3, 0}, {1, 3, 0}},
+        {"4x2 in 6x6: even spares split equally", 4, 2, 6, 6, {}, {}, C, {1, 4, 0}, {2, 3, 0}},
+        {"6x5 in 3x2: 3 too many, 1 cut left and above", 6, 5, 3, 2, {}, {}, C, {0, 2, 1}, {0, 1, 1}},
+        {"7x4 in 3x2: even excesses cut equally", 7, 4, 3, 2, {}, {}, C, {0, 2, 2}, {0, 1, 1}},
+        {"2x3 in the rectangle at (2, 1), 5x4", 2, 3, 10, 8, {2, 1, 5, 4}, {}, C, {3, 4, 0}, {1, 3, 0}},
+        {"3x2 in 7x2 at x -3: starts at -1", 3, 2, 5, 2, {-3, 0, 7, 2}, {}, C, {0, 1, 1}, {0, 1, 0}},
+        {"2 wide in 6 at x 3 off the right: 1 shows", 2, 1, 6, 2, {3, 0, 6, 1}, {}, C, {5, 5, 0}, {0, 0, 0}},
+        {"scan lines leave a straight copy whole", 3, 3, 6, 6, {}, {}, C | SL, {1, 3, 0}, {1, 3, 0}},
+        // Straight copies, not centred.
+        {"4 wide at (4, 1) off the right of 6", 4, 1, 6, 3, {4, 1, 6, 1}, {}, 0, {4, 5, 0}, {1, 1, 0}},
+        {"at y -2: from source row 2", 2, 4, 2, 3, {0, -2, 2, 4}, {}, 0, {0, 1, 0}, {0, 1, 2}},
+        {"source (1, 1) 3x2 at (2, 0)", 5, 4, 6, 3, {2, 0, 3, 2}, {1, 1, 3, 2}, 0, {2, 4, 1}, {0, 1, 1}},
+        {"source at x -2: the rest stays", 4, 1, 6, 1, {0, 0, 6, 1}, {-2, 0, 4, 1}, 0, {2, 3, 0}, {0, 0, 0}},
+        // Doubled copies: pairs of columns and rows.
+        {"2x2 doubled in 6x6: 4 wide, 1 in", 2, 2, 6, 6, {}, {}, X2 | C, {1, 4, 0}, {1, 4, 0}},
+        {"3x1 doubled in 7x2: 1 spare, none left", 3, 1, 7, 2, {}, {}, X2 | C, {0, 5, 0}, {0, 1, 0}},
+        {"3 doubled in 4 at x 2: none cut", 3, 1, 8, 2, {2, 0, 4, 2}, {}, X2 | C, {2, 5, 0}, {0, 1, 0}},
+        {"5x3 doubled in 4x2: 3 and 2 extra, 1 cut", 5, 3, 4, 2, {}, {}, X2 | C, {0, 3, 1}, {0, 1, 1}},
+        {"doubled at (-3, -1): whole pairs", 4, 2, 6, 4, {-3, -1, 8, 4}, {}, X2, {0, 3, 1}, {0, 1, 0}},
+        {"doubled at x -3, then centred", 2, 1, 8, 2, {-3, 0, 9, 2}, {}, X2 | C, {2, 3, 1}, {0, 1, 0}},
+        {"3 doubled in 5: no half pair", 3, 1, 5, 2, {}, {}, X2, {0, 3, 0}, {0, 1, 0}},
+        {"3 doubled at x 3 off the right of 6", 3, 1, 6, 3, {3, 0, 6, 2}, {}, X2, {3, 4, 0}, {0, 1, 0}},
+        {"1 doubled in 1 column: nothing", 1, 1, 1, 2, {}, {}, X2, {0, -1, 0}, {0, 1, 0}},
+        // Scan lines: the second row of each pair stays.
+        {"2x2 doubled in 4x4 with scan lines", 2, 2, 4, 4, {}, {}, X2 | SL, {0, 3, 0}, {0, 3, 0}},
+        {"doubled at y -3 with scan lines", 1, 3, 2, 4, {0, -3, 2, 8}, {}, X2 | SL, {0, 1, 0}, {0, 3, 1}},
+        {"2x2 doubled, centred, scan lines", 2, 2, 6, 6, {}, {}, X2 | C | SL, {1, 4, 0}, {1, 4, 0}},
+    };
+    // Source pixel i is the bytes i + 1, 0x40, 0x80, 0xFF (as many as a pixel has), but pixel 0 is
+    // the member's transparent value: plain members copy it, transparent ones leave the destination.
+    const uint16_t key = g_zr_dsp_state.color_key;
+    const Bytes clear = m.bpp == 8    ? Bytes{0}
+                        : m.bpp == 16 ? Bytes{static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8)}
+                                      : Bytes{255, 0, 255, 0};
+    auto pixel = [&](int i) {
+        Bytes p = i == 0 ? clear : Bytes{static_cast<uint8_t>(i + 1), 0x40, 0x80, 0xFF};
+        p.resize(static_cast<size_t>(P));
+        return p;
+    };
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.what);
+        Bytes sp, dp(static_cast<size_t>(l.dw * l.dh * P), 0xEE);
+        for (int i = 0; i < l.sw * l.sh; ++i) {
+            Bytes p = pixel(i);
+            sp.insert(sp.end(), p.begin(), p.end());
+        }
+        ZR_BITMAP src = pic::make(l.sw, l.sh, m.bpp, sp), dst = pic::make(l.dw, l.dh, m.bpp, dp);
+        m.fn(&dst, &src, l.d.w ? &l.d : nullptr, l.s.w ? &l.s : nullptr, l.flags);
+        const int k = (l.flags & ZR_BIT_DOUBLE) ? 2 : 1;
+        Bytes want = dp;
+        for (int y = l.y.first; y <= l.y.last; ++y) {
+            if (k == 2 && (l.flags & ZR_BIT_SCANLINES) && (y - l.y.first) % 2) continue;
+            for (int x = l.x.first; x <= l.x.last; ++x) {
+                const int i = (l.y.from + (y - l.y.first) / k) * l.sw + l.x.from + (x - l.x.first) / k;
+                if (i == 0 && m.transparent) continue;
+                const Bytes p = pixel(i);
+                std::copy(p.begin(), p.end(), want.begin() + (y * l.dw + x) * P);
+            }
+        }
+        EXPECT_EQ(pic::pixels_of(dst), want);
+        zr_bit_free(&src);
+        zr_bit_free(&dst);
+    }
+}
+
+TEST_P(CopyMember, RandomRectanglesAndFlagsMatchTheModel) {
     const Member m = GetParam();
     const int P = m.bpp / 8;
     std::mt19937 rng(1234);
@@ -161,9 +245,13 @@ TEST_P(CopyModel, RandomRectanglesAndFlagsMatchTheModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, CopyModel,
+INSTANTIATE_TEST_SUITE_P(Members, CopyMember,
                          testing::Values(Member{"soft_8", zr_bit_copy_soft_8, 8, false},
                                          Member{"transp_soft_8", zr_bit_copy_transp_soft_8, 8, true},
+                                         Member{"soft_16", zr_bit_copy_soft_16, 16, false},
+                                         Member{"transp_soft_16", zr_bit_copy_transp_soft_16, 16, true},
+                                         Member{"soft_24", zr_bit_copy_soft_24, 24, false},
+                                         Member{"transp_soft_24", zr_bit_copy_transp_soft_24, 24, true},
                                          Member{"soft_32", zr_bit_copy_soft_32, 32, false},
                                          Member{"transp_soft_32", zr_bit_copy_transp_soft_32, 32, true}),
                          [](const testing::TestParamInfo<Member> &i) { return std::string(i.param.name); });

@@ -117,4 +117,50 @@ TEST_F(Palettes, UseMakesColoursCurrentAndBuildsTheIndexTables) {
     zr_pal_free(p);
 }
 
+TEST_F(Palettes, DeepDisplaysKeepRedHighAndBlueLowInEveryTable) {
+    struct Case {
+        const char *what;
+        bool format_555;
+        uint8_t r, g, b;
+        uint16_t v16;
+        uint32_t v32;  // the 24 and 32-bit tables alike
+    };
+    const Case cases[] = {
+        {"5-6-5 red", false, 255, 0, 0, 0xF800, 0xFF0000},
+        {"5-6-5 blue", false, 0, 0, 255, 0x001F, 0x0000FF},
+        {"5-6-5 green", false, 0, 255, 0, 0x07E0, 0x00FF00},
+        {"5-5-5 red", true, 255, 0, 0, 0x7C00, 0xFF0000},
+        {"5-5-5 green", true, 0, 255, 0, 0x03E0, 0x00FF00},
+    };
+    for (int depth : {16, 24, 32}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(depth) + " bits");
+            zr_dsp_state_reset();
+            c.format_555 ? pic::set_555() : pic::set_565();
+            g_zr_dsp_state.virtual_depth = depth;
+            zr_pal_set_entry(2, c.r, c.g, c.b);
+            EXPECT_EQ(g_zr_dsp_state.index_16[2], c.v16);
+            EXPECT_EQ(g_zr_dsp_state.index_24[2], c.v32);
+            EXPECT_EQ(g_zr_dsp_state.index_32[2], c.v32);
+            // A palette made current builds the same values.
+            ZR_PALETTE *p = zr_pal_alloc(nullptr);
+            p->colors[9] = c.r, p->colors[10] = c.g, p->colors[11] = c.b;
+            zr_pal_use(p);
+            EXPECT_EQ(g_zr_dsp_state.index_16[3], c.v16);
+            EXPECT_EQ(g_zr_dsp_state.index_24[3], c.v32);
+            EXPECT_EQ(g_zr_dsp_state.index_32[3], c.v32);
+            zr_pal_free(p);
+        }
+    }
+    // An 8-bit screen passes the entry to its slot in the order red, green, blue.
+    zr_dsp_state_reset();
+    static int seen[4];
+    g_zr_dsp_state.set_entry = [](int i, uint8_t r, uint8_t g, uint8_t b) {
+        seen[0] = i, seen[1] = r, seen[2] = g, seen[3] = b;
+    };
+    zr_pal_set_entry(2, 255, 0, 0);
+    EXPECT_EQ(std::vector<int>(seen, seen + 4), (std::vector<int>{2, 255, 0, 0}));
+    EXPECT_EQ(g_zr_dsp_state.index_32[2], 0u);
+}
+
 }  // namespace

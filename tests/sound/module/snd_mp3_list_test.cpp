@@ -7,8 +7,8 @@
 #include <map>
 #include <random>
 
-#include "sound/mp3/mp3.h"
 #include "sound/module/snd_internal.h"
+#include "sound/mp3/mp3.h"
 #include "tests/sound/module/snd_music_support.h"
 
 namespace {
@@ -44,7 +44,7 @@ class SndMp3 : public snt::SndTest {
   protected:
     void SetUp() override {
         SndTest::SetUp();
-        g_zr_snd_mp3 = ZR_SND_MP3_OPS{mp3_open, mp3_read, mp3_set_volume, mp3_set_pan, mp3_close};
+        g_zr_snd_mp3 = ZR_SND_MP3_OPS{mp3_open, mp3_read, mp3_set_volume, mp3_set_pan, mp3_close, mp3_rewind};
         g_zr_snd_list.next = zr_snd_mp3_list_next;
     }
     void TearDown() override {
@@ -92,6 +92,24 @@ TEST_F(SndMp3, AnMp3MusicIdPlaysItsDecodedStreamBitForBit) {
     EXPECT_FLOAT_EQ(stream->left_gain, 0.20f);
     EXPECT_FLOAT_EQ(stream->right_gain, 0.40f);
     EXPECT_EQ(zr_snd_music_free(id), 1);
+}
+
+TEST_F(SndMp3, AStoppedMp3PlayedAgainStartsFromItsBeginning) {
+    put_fixture("tones_192", "SONG.MP3");
+    ASSERT_EQ(init(), 1);
+    int id = zr_snd_music_load("SONG.MP3");
+    ASSERT_EQ(id, 1);
+    ASSERT_EQ(zr_snd_music_play(id), 1);
+    refills(700, id);  // decoded so far: 1.7 s of the 2 s song
+    ASSERT_EQ(zr_snd_music_stop(id), 1);
+    hl::audio_clear_capture();
+    ASSERT_EQ(zr_snd_music_play(id), 1);
+    refills(1500, id);
+    std::vector<std::int16_t> cap = hl::audio_capture();
+    std::vector<std::int16_t> want = straight_decode("tones_192", 75);
+    ASSERT_GE(cap.size(), 44100u * 3 / 2 * 2);
+    EXPECT_GT(zt::rms(zt::channel(cap, 0)), 1000);
+    EXPECT_EQ(snt::first_difference(cap, want), SIZE_MAX);
 }
 
 TEST_F(SndMp3, ARefusedFileIsNotLoaded) {

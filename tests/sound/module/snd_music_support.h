@@ -97,9 +97,10 @@ inline void install_test_mp3() {
         delete reinterpret_cast<TestStream *>(s);
         --g_test_streams_open;
     };
+    g_zr_snd_mp3.rewind = [](MP3_STREAM *s) { reinterpret_cast<TestStream *>(s)->at = 0; };
 }
 inline void remove_test_mp3() {
-    g_zr_snd_mp3 = ZR_SND_MP3_OPS{nullptr, nullptr, nullptr, nullptr, nullptr};
+    g_zr_snd_mp3 = ZR_SND_MP3_OPS{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 inline std::vector<std::int16_t> test_stream_samples(std::size_t frames) {

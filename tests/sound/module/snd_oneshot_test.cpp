@@ -108,6 +108,46 @@ TEST_F(SndTest, AStreamedWaveFilePlaysExactlyAndEnds) {
     EXPECT_GE(zr_snd_wave_stream_state().bytes_played, 3u * 176400);
 }
 
+TEST_F(SndTest, AfterItsDataTheStreamPlaysSilenceForGood) {
+    ASSERT_EQ(init(), 1);
+    struct Case {
+        const char *what;
+        std::uint32_t rate;
+        std::uint16_t channels, bits;
+        std::uint32_t frames;
+    } cases[] = {
+        {"3.3 s", 44100, 2, 16, 44100 * 33 / 10},
+        {"0.5 s, shorter than the buffer", 11025, 1, 8, 5512},
+        {"2 s, ending with a block", 22050, 2, 16, 44100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writers::WaveSound w;
+        w.rate = c.rate;
+        w.channels = c.channels;
+        w.bits = c.bits;
+        w.samples = noise(std::size_t{c.frames} * c.channels);
+        snt::write_bytes("END.WAV", writers::wave_write(w));
+        hl::audio_clear_capture();
+        ASSERT_EQ(zr_snd_wave_stream_start("END.WAV"), 0);
+        const std::size_t end = std::size_t{c.frames} * 44100 / c.rate;  // device frames of data
+        const std::size_t quiet = 3 * 44100;
+        while (hl::audio_capture().size() / 2 < end + quiet) {
+            hl::advance(10);
+            hl::run_timers();
+        }
+        EXPECT_EQ(zr_snd_wave_stream_state().finished, 1);
+        std::vector<std::int16_t> cap = hl::audio_capture();
+        for (int ch = 0; ch < 2; ++ch) {
+            std::vector<double> x = zt::channel(cap, ch, 0, end + quiet);
+            EXPECT_GT(zt::rms(std::vector<double>(x.begin(), x.begin() + long(end))), 5000);
+            std::size_t loud = zt::onset(x, 0, end);
+            EXPECT_EQ(loud, SIZE_MAX)
+                << "sound " << (double(loud) - double(end)) / 44100 << " s after the end";
+        }
+    }
+}
+
 TEST_F(SndTest, TheStreamsBlocksAreWholeFramesAndTheBlockUnderTheCursorIsNeverWritten) {
     ASSERT_EQ(init(), 1);
     writers::WaveSound w;
@@ -138,7 +178,7 @@ TEST_F(SndTest, AShortStreamCountsDownToFinished) {
     ZR_WAVE_STREAM_STATE st = zr_snd_wave_stream_state();
     EXPECT_EQ(st.block_bytes, 2205u);
     EXPECT_EQ(st.ending, 1);
-    EXPECT_EQ(st.countdown, 2);
+    EXPECT_EQ(st.countdown, 3);  // the blocks that hold data: two whole and a part
     for (int t = 0; t < 300; ++t) {
         hl::advance(10);
         hl::run_timers();

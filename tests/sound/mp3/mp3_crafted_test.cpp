@@ -324,6 +324,26 @@ TEST_F(Crafted, JunkAndAnId3v2TagBeforeTheFirstFrameArePassedOver) {
     EXPECT_EQ(s->header.bitrate_index, 9u);
 }
 
+TEST_F(Crafted, AnId3v2TagWhoseSizeLeadsToNoFrameIsSearchedFromJustAfterItsHeader) {
+    const std::vector<uint8_t> frames = join({Mp3Frame(), Mp3Frame(), Mp3Frame()});
+    struct Case {
+        const char *what;
+        uint32_t size;  // the tag's stated size
+    } cases[] = {
+        {"a size past the file", 0x0FFFFFFF},
+        {"a size into the last frame, nothing after it", uint32_t(frames.size() - 100)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = {'I', 'D', '3', 4, 0, 0};
+        for (int shift : {21, 14, 7, 0}) image.push_back(uint8_t((c.size >> shift) & 0x7F));
+        image.insert(image.end(), frames.begin(), frames.end());
+        EXPECT_EQ(per_frame(image), (std::vector<int>{4608, 4608, 4608}));
+        mp3_close(s);
+        s = nullptr;
+    }
+}
+
 TEST_F(Crafted, FrameLengthsAndHeaderSizes) {
     Mp3Frame f;
     EXPECT_EQ(writers::mp3_frame_length(f), 417);

@@ -127,6 +127,22 @@ TEST(Mp3Stream, TheEndPadsSilenceAndKeepsReturningZero) {
     }
 }
 
+TEST(Mp3Stream, ARewoundStreamPlaysFromItsFirstFrameEvenAfterItsEnd) {
+    MP3_STREAM *s = open_fixture("sine1k_mono_64", 16, 1, 44100);
+    ASSERT_NE(s, nullptr);
+    std::vector<int16_t> first = mp3t::decode_all(s, 1);
+    EXPECT_GT(first.size(), 44100u);
+    mp3_rewind(s);
+    EXPECT_EQ(mp3t::decode_all(s, 1), first);
+    // Rewound halfway, it starts afresh too.
+    std::vector<int16_t> part(4410);
+    mp3_rewind(s);
+    EXPECT_EQ(mp3_read(s, part.data(), int(part.size() * 2)), 1);
+    mp3_rewind(s);
+    EXPECT_EQ(mp3t::decode_all(s, 1), first);
+    mp3_close(s);
+}
+
 TEST(Mp3Stream, LoopingRestartsAndAStreamWithoutOutputEnds) {
     MP3_STREAM *s = open_fixture("sine1k_mono_64", 16, 1, 44100, 3);
     ASSERT_NE(s, nullptr);

@@ -212,6 +212,41 @@ TEST(VolumeEffects, ChannelSongAndGlobalVolumesScaleTheLevel) {
     }
 }
 
+TEST(VolumeEffects, TheHighestGlobalVolumeAfterALowerOneGivesFullLevel) {
+    struct Case {
+        const char *what;
+        uint16_t version;
+        uint8_t lower, highest;
+    };
+    const Case cases[] = {
+        {"V 0x40 in type 2", 0x1320, 0x20, 0x40},
+        {"V 0x80 in type 3", 0x1400, 0x40, 0x80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Row 0 sets the lower volume, row 2 the highest; a note on rows 1 and 3 (type 2 takes the
+        // global volume at note time).
+        double levels[2][2];
+        for (int with = 0; with < 2; ++with) {
+            S3mSong s = basic_song();
+            s.version = c.version;
+            s.speed = 1;
+            s.instruments.push_back(dc_instrument());
+            s.patterns[0].rows[1].push_back(note(0, 60));
+            s.patterns[0].rows[3].push_back(note(0, 60));
+            if (with) {
+                s.patterns[0].rows[0].push_back(cmd(0, 'V', c.lower));
+                s.patterns[0].rows[2].push_back(cmd(0, 'V', c.highest));
+            }
+            std::vector<double> x = render_slow(s, 5, 0);
+            levels[with][0] = tick_level(x, 1);
+            levels[with][1] = tick_level(x, 3);
+        }
+        EXPECT_NEAR(levels[1][0] / levels[0][0], 0.5, 0.02);
+        EXPECT_NEAR(levels[1][1] / levels[0][1], 1.0, 0.02);
+    }
+}
+
 TEST(VolumeEffects, TremoloSwingsTheLevelBySineTimesDepth) {
     S3mSong s = basic_song();
     s.instruments.push_back(dc_instrument());

@@ -284,6 +284,22 @@ TEST(PlayOrder, EdgeCasesOfTheOrderList) {
     }
 }
 
+TEST(Timing, APatternPlaysItsSixtyFourRowsAndTheNextBeginsOneRowAfterTheLast) {
+    S3mSong s = basic_song();
+    s.speed = 3;
+    s.instruments.push_back(click_instrument());
+    s.patterns.resize(2);
+    s.orders = {0, 1};
+    s.patterns[0].rows[0].push_back(note(0, 60));
+    s.patterns[0].rows[63].push_back(note(0, 60));
+    s.patterns[1].rows[0].push_back(note(0, 60));
+    const double row = 3 * 2.5 / 125 * 44100;
+    std::vector<size_t> on = click_onsets(s, 66 * row / 44100);
+    ASSERT_EQ(on.size(), 3u);
+    EXPECT_NEAR(static_cast<double>(on[1] - on[0]), 63 * row, 353);
+    EXPECT_NEAR(static_cast<double>(on[2] - on[1]), row, 353);
+}
+
 TEST(Timing, AZeroNoteDelayNeverPlaysInOldModulesAndWaitsATickInNewOnes) {
     for (uint16_t version : {0x1320, 0x1400}) {
         S3mSong s = click_song(1);
