@@ -217,7 +217,7 @@ class SdlWindow final : public WindowService {
     bool peek_message_wait(Msg *out, std::uint32_t max_ms) override {
         if (peek_message(out, true)) return true;
         SDL_Event e;
-        if (max_ms && sdl_ensure_video() && sdl_wait_event(&e, max_ms)) handle_event(e);
+        if (max_ms && sdl_ensure_video() && sdl_wait_event(&e, max_ms, any_window())) handle_event(e);
         return peek_message(out, true);
     }
     LResult dispatch_message(const Msg &m) override { return model_.dispatch(*this, m); }
@@ -348,6 +348,11 @@ class SdlWindow final : public WindowService {
     }
 
   private:
+    SDL_Window *any_window() {
+        for (const WndRec &w : model_.wnds)
+            if (w.alive && !w.gone && w.window) return w.window;
+        return nullptr;
+    }
     bool menu_shown(Wnd wnd, const WndRec &w) {
         if (!menu_table().find(w.menu) || (w.style & ws::popup)) return false;
         if (!w.fullscreen) return true;

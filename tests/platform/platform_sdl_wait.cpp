@@ -1,7 +1,8 @@
 // The SDL back end's wait for messages on a real (virtual) display: a 10 ms timer's ticks end the
 // window thread's waits, one wait a tick and no more, also with a joystick attached; a tick that
-// came before the wait began ends it at once, and a window event ends it while it sleeps. Skips
-// itself when no display can be opened.
+// came before the wait began ends it at once, and a window event or a tick ends it while it
+// sleeps. Skips itself when no display can be opened.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,8 +16,14 @@
 #include "platform/pl_sdl_events.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_window.h"
+#include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
 #include "platform/sdl/sdl_wait.h"
+#include "platform/sdl/sdl_x11.h"
+
+// Xlib after the test framework, whose names its macros would take.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -105,33 +112,65 @@ TEST_F(SdlWait, ATickBeforeTheWaitEndsItAtOnce) {
     EXPECT_EQ(pl::sdl_waits().skipped, before.skipped + 1);
 }
 
+// What ends a wait that would sleep for half a minute: a key from the X server and a tick in the
+// wait on the X connection, a tick and an event another thread pushes in SDL's own wait (the one
+// used away from X11: no window given).
 TEST_F(SdlWait, AnEventOrATickEndsASleepingWait) {
-    for (bool key : {true, false}) {
-        SCOPED_TRACE(key ? "a key" : "a tick");
+    enum Source { x_key, tick, sdl_tick, sdl_push };
+    const struct {
+        const char *name;
+        Source source;
+    } cases[] = {{"a key from the X server", x_key},
+                 {"a tick", tick},
+                 {"a tick in SDL's wait", sdl_tick},
+                 {"an event pushed in SDL's wait", sdl_push}};
+    const unsigned long x_window = pl::sdl_x11_window_of(pl::sdl_window_for(wnd_));
+    if (!x_window) GTEST_SKIP() << "not on X11";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         std::atomic<bool> done{false};
         std::thread other([&] {
-            // Until the window thread has come back: the first push may come before it sleeps.
+            Display *d = XOpenDisplay(nullptr);
+            // Until the window thread has come back: the first one may come before it sleeps.
             while (!done.load()) {
-                if (key)
+                if (c.source == x_key && d) {
+                    XEvent k{};
+                    k.xkey.type = KeyPress;
+                    k.xkey.window = x_window;
+                    k.xkey.root = DefaultRootWindow(d);
+                    k.xkey.same_screen = True;
+                    k.xkey.keycode = XKeysymToKeycode(d, XK_Left);
+                    XSendEvent(d, x_window, True, KeyPressMask, &k);
+                    XFlush(d);
+                } else if (c.source == sdl_push) {
                     pl::sdl_push_key(wnd_, "Left", true);
-                else
+                } else {
                     pl::sdl_timer_called();
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
+            if (d) XCloseDisplay(d);
         });
         pl::Msg m;
+        SDL_Event e;
         const std::uint64_t slept = pl::sdl_waits().slept;
         const auto start = std::chrono::steady_clock::now();
-        bool got = pl::win().peek_message_wait(&m, kLongWaitMs);
+        bool got = false;
+        if (c.source == x_key || c.source == tick) {
+            got = pl::win().peek_message_wait(&m, kLongWaitMs);
+        } else {
+            got = pl::sdl_wait_event(&e, kLongWaitMs, nullptr);
+        }
         const auto waited = std::chrono::steady_clock::now() - start;
         done = true;
         other.join();
         EXPECT_LT(waited, std::chrono::milliseconds(kLongWaitMs / 2));  // it did not run out
-        EXPECT_EQ(got, key);
-        if (key) {
+        EXPECT_EQ(got, c.source == x_key || c.source == sdl_push);
+        if (c.source == x_key) {
             EXPECT_EQ(m.msg, pl::msg::keydown);
         }
         EXPECT_LE(pl::sdl_waits().slept, slept + 1);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         drain();
     }
 }
