@@ -311,6 +311,23 @@ void sdl_capture_next() {
     service().captured_w_ = service().captured_h_ = 0;
 }
 
+std::vector<std::uint32_t> sdl_stretched(const std::vector<std::uint32_t> &picture, int w, int h, int ow,
+                                         int oh, int x, int y, int rw, int rh) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(ow) * oh, 0);
+    SDL_Surface *from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t *>(picture.data()), w, h,
+                                                           32, w * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface *to =
+        SDL_CreateRGBSurfaceWithFormatFrom(out.data(), ow, oh, 32, ow * 4, SDL_PIXELFORMAT_RGB888);
+    if (from && to) {
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        SDL_Rect d{x, y, rw, rh};
+        SDL_BlitScaled(from, nullptr, to, &d);
+    }
+    SDL_FreeSurface(from);
+    SDL_FreeSurface(to);
+    return out;
+}
+
 bool sdl_captured(std::vector<std::uint32_t> *pixels, int *width, int *height) {
     SdlVideo &v = service();
     if (v.captured_w_ <= 0) return false;

@@ -28,8 +28,9 @@ enum Waiting { none, on_x11, in_sdl };
 std::atomic<std::uint64_t> g_calls{0};  // timer calls ended so far
 std::atomic<int> g_waiting{none};       // how the window thread waits (or is about to)
 std::atomic<Uint32> g_wake_type{0};     // the wake event's type, 0 until registered
-std::uint64_t g_seen = 0;               // window thread: the calls when the previous wait returned
-SdlWaits g_waits;                       // window thread
+std::atomic<bool> g_x11_allowed{true};
+std::uint64_t g_seen = 0;  // window thread: the calls when the previous wait returned
+SdlWaits g_waits;          // window thread
 
 int wake_fd() {
     static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -59,7 +60,7 @@ bool wait_on_x11(SDL_Event *e, int x_fd, std::uint32_t max_ms) {
 bool sdl_wait_event(SDL_Event *e, std::uint32_t max_ms, SDL_Window *window) {
     int x_fd = -1;
     bool queued = false;
-    const bool x11 = wake_fd() >= 0 && sdl_x11_connection(window, &x_fd, &queued);
+    const bool x11 = g_x11_allowed.load() && wake_fd() >= 0 && sdl_x11_connection(window, &x_fd, &queued);
     const Uint32 type = x11 ? 0 : wake_type();
     g_waiting.store(x11 ? on_x11 : in_sdl);
     bool got = false;
@@ -107,6 +108,10 @@ void sdl_timer_called() {
         default:
             break;
     }
+}
+
+void sdl_wait_on_x11(bool allowed) {
+    g_x11_allowed.store(allowed);
 }
 
 SdlWaits sdl_waits() {

@@ -22,6 +22,9 @@ bool sdl_wait_event(SDL_Event *e, std::uint32_t max_ms, SDL_Window *window);
 // before it begins.
 void sdl_timer_called();
 
+// Tests: false has the window thread wait in SDL's own wait even on X11, as away from it.
+void sdl_wait_on_x11(bool allowed);
+
 // The window thread's waits so far: those that slept, and those skipped because a timer's call had
 // come first.
 struct SdlWaits {

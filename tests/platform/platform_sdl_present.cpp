@@ -2,7 +2,6 @@
 // the window keeping its aspect, shows the same pixels as SDL's own nearest-pixel stretch of it,
 // with black bars beside it; at 8 bits through the palette, at 32 as it is. Skips itself when no
 // display can be opened.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,31 +94,18 @@ TEST(SdlPresent, FullscreenPicturesAreSdlsOwnStretch) {
 
         // SDL's stretch of the picture into the place it is shown at.
         const double s = std::min(static_cast<double>(ow) / mode.w, static_cast<double>(oh) / mode.h);
-        SDL_Rect d{0, 0, static_cast<int>(mode.w * s), static_cast<int>(mode.h * s)};
-        d.x = (ow - d.w) / 2;
-        d.y = (oh - d.h) / 2;
-        SDL_Surface *picture = SDL_CreateRGBSurfaceWithFormat(0, mode.w, mode.h, 32, SDL_PIXELFORMAT_RGB888);
-        SDL_Surface *want = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_RGB888);
-        ASSERT_TRUE(picture && want);
+        const int dw = static_cast<int>(mode.w * s), dh = static_cast<int>(mode.h * s);
+        std::vector<std::uint32_t> picture(static_cast<std::size_t>(mode.w) * mode.h);
         for (int y = 0; y < mode.h; y++)
             for (int x = 0; x < mode.w; x++)
-                static_cast<std::uint32_t *>(picture->pixels)[y * picture->pitch / 4 + x] =
-                    pattern(mode.bpp, x, y, palette);
-        SDL_FillRect(want, nullptr, 0);
-        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-        ASSERT_EQ(SDL_BlitScaled(picture, nullptr, want, &d), 0);
+                picture[static_cast<std::size_t>(y) * mode.w + x] = pattern(mode.bpp, x, y, palette);
+        const std::vector<std::uint32_t> want =
+            pl::sdl_stretched(picture, mode.w, mode.h, ow, oh, (ow - dw) / 2, (oh - dh) / 2, dw, dh);
         long wrong = 0;
-        for (int y = 0; y < oh; y++)
-            for (int x = 0; x < ow; x++) {
-                const std::uint32_t a = shown[static_cast<std::size_t>(y) * ow + x] & 0xFFFFFF;
-                const std::uint32_t b =
-                    static_cast<std::uint32_t *>(want->pixels)[y * want->pitch / 4 + x] & 0xFFFFFF;
-                if (a != b && wrong++ == 0)
-                    ADD_FAILURE() << "first at " << x << "," << y << " in " << ow << "x" << oh;
-            }
+        for (std::size_t i = 0; i < want.size(); i++)
+            if ((shown[i] & 0xFFFFFF) != (want[i] & 0xFFFFFF) && wrong++ == 0)
+                ADD_FAILURE() << "first at " << i % ow << "," << i / ow << " in " << ow << "x" << oh;
         EXPECT_EQ(wrong, 0);
-        SDL_FreeSurface(picture);
-        SDL_FreeSurface(want);
         v.release_device();
     }
     pl::win().destroy_window(w);

@@ -2,7 +2,6 @@
 // window thread's waits, one wait a tick and no more, also with a joystick attached; a tick that
 // came before the wait began ends it at once, and a window event or a tick ends it while it
 // sleeps. Skips itself when no display can be opened.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,10 +15,8 @@
 #include "platform/pl_sdl_events.h"
 #include "platform/pl_timer.h"
 #include "platform/pl_window.h"
-#include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
 #include "platform/sdl/sdl_wait.h"
-#include "platform/sdl/sdl_x11.h"
 
 // Xlib after the test framework, whose names its macros would take.
 #include <X11/Xlib.h>
@@ -114,7 +111,7 @@ TEST_F(SdlWait, ATickBeforeTheWaitEndsItAtOnce) {
 
 // What ends a wait that would sleep for half a minute: a key from the X server and a tick in the
 // wait on the X connection, a tick and an event another thread pushes in SDL's own wait (the one
-// used away from X11: no window given).
+// used away from X11).
 TEST_F(SdlWait, AnEventOrATickEndsASleepingWait) {
     enum Source { x_key, tick, sdl_tick, sdl_push };
     const struct {
@@ -124,7 +121,7 @@ TEST_F(SdlWait, AnEventOrATickEndsASleepingWait) {
                  {"a tick", tick},
                  {"a tick in SDL's wait", sdl_tick},
                  {"an event pushed in SDL's wait", sdl_push}};
-    const unsigned long x_window = pl::sdl_x11_window_of(pl::sdl_window_for(wnd_));
+    const unsigned long x_window = pl::sdl_x_window(wnd_);
     if (!x_window) GTEST_SKIP() << "not on X11";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,16 +149,12 @@ TEST_F(SdlWait, AnEventOrATickEndsASleepingWait) {
             if (d) XCloseDisplay(d);
         });
         pl::Msg m;
-        SDL_Event e;
         const std::uint64_t slept = pl::sdl_waits().slept;
+        pl::sdl_wait_on_x11(c.source == x_key || c.source == tick);
         const auto start = std::chrono::steady_clock::now();
-        bool got = false;
-        if (c.source == x_key || c.source == tick) {
-            got = pl::win().peek_message_wait(&m, kLongWaitMs);
-        } else {
-            got = pl::sdl_wait_event(&e, kLongWaitMs, nullptr);
-        }
+        const bool got = pl::win().peek_message_wait(&m, kLongWaitMs);
         const auto waited = std::chrono::steady_clock::now() - start;
+        pl::sdl_wait_on_x11(true);
         done = true;
         other.join();
         EXPECT_LT(waited, std::chrono::milliseconds(kLongWaitMs / 2));  // it did not run out
@@ -170,7 +163,6 @@ TEST_F(SdlWait, AnEventOrATickEndsASleepingWait) {
             EXPECT_EQ(m.msg, pl::msg::keydown);
         }
         EXPECT_LE(pl::sdl_waits().slept, slept + 1);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         drain();
     }
 }
