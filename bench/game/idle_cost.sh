@@ -18,10 +18,15 @@ if [ "${1:-}" = "--seconds" ]; then
   seconds=$2
   shift 2
 fi
-[ $# -ge 1 ] && [ $# -le 2 ] || { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  exit 2
+fi
 for build in "$@"; do
-  [ -x "$build/game/zrvanto" ] && [ -x "$build/tools/datatree/zr_datatree" ] ||
-    { echo "$build: no game/zrvanto or tools/datatree/zr_datatree" >&2; exit 2; }
+  if [ ! -x "$build/game/zrvanto" ] || [ ! -x "$build/tools/datatree/zr_datatree" ]; then
+    echo "$build: no game/zrvanto or tools/datatree/zr_datatree" >&2
+    exit 2
+  fi
 done
 
 if [ -z "${IDLE_COST_DISPLAY:-}" ]; then
