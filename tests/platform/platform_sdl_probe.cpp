@@ -92,7 +92,7 @@ TEST(SdlProbe, ASoftwareOpenGLStaysOutOfTheProcess) {
     pl::opengl().delete_context();
     pl::win().destroy_window(w);
     pl::win().unregister_class("ZRVANTO-PROBE");
-    pl::sdl_quit();
+    // SDL stays up: its quit would unload the GL library, whose blocks then look leaked.
 }
 
 }  // namespace
