@@ -134,12 +134,12 @@ class SdlVideo final : public MemoryVideo {
     void show_texture() {
         SDL_Renderer *r = sdl_renderer_for(window_);
         if (!r || !texture_) return;
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(r, &ow, &oh);
         SDL_Rect d{last_x_, last_y_ + sdl_menu_offset(window_), last_w_, last_h_};
         if (full_ && ow > 0 && oh > 0) d = fit(last_w_, last_h_, ow, oh);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        clear_around(r, d, ow, oh);
         SDL_RenderCopy(r, texture_, nullptr, &d);
         sdl_draw_menu(window_, r);
         if (capture_ && ow > 0 && oh > 0) {
@@ -159,6 +159,24 @@ class SdlVideo final : public MemoryVideo {
     int captured_w_ = 0, captured_h_ = 0;
 
   private:
+    // Black wherever the picture does not lie (it is copied over opaquely): the bars beside a
+    // fullscreen picture, and what of the window the picture leaves. A whole clear of a monitor
+    // sized output would cost as much again as the picture's copy.
+    static void clear_around(SDL_Renderer *r, const SDL_Rect &d, int ow, int oh) {
+        const SDL_Rect all{0, 0, ow, oh};
+        SDL_Rect in;
+        if (ow <= 0 || oh <= 0 || !SDL_IntersectRect(&d, &all, &in)) {
+            SDL_RenderClear(r);
+            return;
+        }
+        const SDL_Rect around[4] = {{0, 0, ow, in.y},
+                                    {0, in.y + in.h, ow, oh - in.y - in.h},
+                                    {0, in.y, in.x, in.h},
+                                    {in.x + in.w, in.y, ow - in.x - in.w, in.h}};
+        for (const SDL_Rect &a : around)
+            if (a.w > 0 && a.h > 0) SDL_RenderFillRect(r, &a);
+    }
+
     // A picture of w x h scaled to an output of ow x oh, keeping the aspect: bars on two sides.
     static SDL_Rect fit(int w, int h, int ow, int oh) {
         double s = std::min(static_cast<double>(ow) / w, static_cast<double>(oh) / h);
