@@ -15,12 +15,9 @@
 #include "platform/pl_video.h"
 #include "platform/pl_window.h"
 #include "platform/sdl/sdl_init.h"
+#include "tests/platform/sdl_test_window.h"
 
 namespace {
-
-pl::LResult plain_proc(pl::Wnd w, std::uint32_t m, pl::WParam wp, pl::LParam lp) {
-    return pl::win().def_window_proc(w, m, wp, lp);
-}
 
 void pump() {
     pl::Msg m;
@@ -42,12 +39,7 @@ std::uint32_t pattern(int bpp, int x, int y, const pl::Rgb *palette) {
 TEST(SdlPresent, FullscreenPicturesAreSdlsOwnStretch) {
     pl::install_sdl();
     if (!std::getenv("DISPLAY") || !pl::sdl_ensure_video()) GTEST_SKIP() << "no display";
-    pl::ClassDesc desc;
-    desc.name = "ZRVANTO-PRESENT";
-    desc.proc = plain_proc;
-    ASSERT_TRUE(pl::win().register_class(desc));
-    pl::Wnd w = pl::win().create_window("ZRVANTO-PRESENT", "present", pl::ws::popup | pl::ws::visible,
-                                        pl::Rect{0, 0, 640, 480}, false);
+    pl::Wnd w = sdl_test::open_window("ZRVANTO-PRESENT", pl::ws::popup, pl::Rect{0, 0, 640, 480});
     ASSERT_TRUE(w.v);
     pump();
     pl::Rgb palette[256];

@@ -15,18 +15,12 @@
 #include "platform/pl_window.h"
 #include "platform/sdl/sdl_gl_probe.h"
 #include "platform/sdl/sdl_init.h"
+#include "tests/platform/sdl_test_window.h"
 
 namespace {
 
-int thread_count() {
-    std::FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    int n = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "Threads:", 8) == 0) n = std::atoi(line + 8);
-    std::fclose(f);
-    return n;
+long thread_count() {
+    return sdl_test::status_number("/proc/self/status", "Threads:");
 }
 
 // The libraries mapped into the process whose names hold any of the given parts.
@@ -40,10 +34,6 @@ std::string mapped(std::initializer_list<const char *> parts) {
             if (std::strstr(line, p) && found.find(p) == std::string::npos) found += std::string(p) + " ";
     std::fclose(f);
     return found;
-}
-
-pl::LResult plain_proc(pl::Wnd w, std::uint32_t m, pl::WParam wp, pl::LParam lp) {
-    return pl::win().def_window_proc(w, m, wp, lp);
 }
 
 TEST(SdlProbe, RendererNames) {
@@ -69,20 +59,13 @@ TEST(SdlProbe, RendererNames) {
 TEST(SdlProbe, ASoftwareOpenGLStaysOutOfTheProcess) {
     pl::install_sdl();
     if (!std::getenv("DISPLAY") || !pl::sdl_ensure_video()) GTEST_SKIP() << "no display";
-    const int threads = thread_count();
+    const long threads = thread_count();
     const pl::GlKind kind = pl::sdl_probe_opengl();
     EXPECT_EQ(thread_count(), threads);  // the child's threads were its own
     if (kind != pl::GlKind::software) GTEST_SKIP() << "this display's OpenGL is not a software rasteriser";
 
-    pl::ClassDesc desc;
-    desc.name = "ZRVANTO-PROBE";
-    desc.proc = plain_proc;
-    ASSERT_TRUE(pl::win().register_class(desc));
-    pl::Wnd w = pl::win().create_window("ZRVANTO-PROBE", "probe", pl::ws::overlappedwindow | pl::ws::visible,
-                                        pl::Rect{0, 0, 320, 200}, false);
+    pl::Wnd w = sdl_test::open_window("ZRVANTO-PROBE", pl::ws::overlappedwindow, pl::Rect{0, 0, 320, 200});
     ASSERT_TRUE(w.v);
-    pl::Msg m;
-    while (pl::win().peek_message(&m, true)) pl::win().dispatch_message(m);
     EXPECT_EQ(mapped({"libGL", "libGLX", "_dri.so", "libLLVM"}), "");
     EXPECT_EQ(thread_count(), threads);
 

@@ -6,8 +6,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/pl.h"
@@ -17,6 +16,7 @@
 #include "platform/pl_window.h"
 #include "platform/sdl/sdl_init.h"
 #include "platform/sdl/sdl_wait.h"
+#include "tests/platform/sdl_test_window.h"
 
 // Xlib after the test framework, whose names its macros would take.
 #include <X11/Xlib.h>
@@ -31,20 +31,9 @@ void count_tick(std::uint32_t, void *) {
     g_ticks.fetch_add(1);
 }
 
-pl::LResult plain_proc(pl::Wnd w, std::uint32_t m, pl::WParam wp, pl::LParam lp) {
-    return pl::win().def_window_proc(w, m, wp, lp);
-}
-
 // The times this thread gave up the processor of its own accord: every sleep, whoever ends it.
 long thread_sleeps() {
-    std::FILE *f = std::fopen("/proc/thread-self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long n = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "voluntary_ctxt_switches:", 24) == 0) n = std::atol(line + 24);
-    std::fclose(f);
-    return n;
+    return sdl_test::status_number("/proc/thread-self/status", "voluntary_ctxt_switches:");
 }
 
 class SdlWait : public testing::Test {
@@ -52,14 +41,8 @@ class SdlWait : public testing::Test {
     void SetUp() override {
         pl::install_sdl();
         if (!std::getenv("DISPLAY") || !pl::sdl_ensure_video()) GTEST_SKIP() << "no display";
-        pl::ClassDesc desc;
-        desc.name = "ZRVANTO-WAIT";
-        desc.proc = plain_proc;
-        pl::win().register_class(desc);
-        wnd_ = pl::win().create_window("ZRVANTO-WAIT", "wait", pl::ws::overlappedwindow | pl::ws::visible,
-                                       pl::Rect{0, 0, 320, 200}, false);
+        wnd_ = sdl_test::open_window("ZRVANTO-WAIT", pl::ws::overlappedwindow, pl::Rect{0, 0, 320, 200});
         ASSERT_TRUE(wnd_.v);
-        drain();
     }
     void TearDown() override {
         if (wnd_.v) pl::win().destroy_window(wnd_);
