@@ -187,7 +187,7 @@ int picture_step(ZR_FLIC *flic, int state) {
 }
 
 uint32_t picture_wait_ms(const ZR_FLIC *flic, int state) {
-    if (state != 1 || flic->frame >= flic->frames) return 1;
+    if (state != 1 || flic->frame >= flic->frames || flic->delay == 0) return 1;
     if (flic->frame == 0) return 0;
     const uint32_t since = pl::tick_count() - flic->last_tick;
     return since < flic->delay ? flic->delay - since : 0;
