@@ -110,6 +110,22 @@ int fsync_path(const std::string &path, int flags) {
     return r;
 }
 
+// The resolved names of a rename; false (errno set) without a name, or when the tests make the
+// rename fail.
+bool rename_paths(const char *from, const char *to, std::string &src, std::string &dst) {
+    if (!from || !to || !*from || !*to) {
+        errno = EINVAL;
+        return false;
+    }
+    src = resolve_path(from, false);
+    dst = resolve_path(to, true);
+    if (faulted("file.rename", dst)) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string resolve_path(const char *name, bool creating) {
@@ -186,16 +202,8 @@ int remove(const char *name) {
 }
 
 int rename(const char *from, const char *to) {
-    if (!from || !to) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string src = resolve_path(from, false);
-    std::string dst = resolve_path(to, true);
-    if (faulted("file.rename", dst)) {
-        errno = EIO;
-        return -1;
-    }
+    std::string src, dst;
+    if (!rename_paths(from, to, src, dst)) return -1;
     struct stat s1, s2;
     if (::lstat(src.c_str(), &s1) != 0) return -1;
     if (::lstat(dst.c_str(), &s2) == 0) {
@@ -231,16 +239,8 @@ long long readable_size(const char *name) {
 }
 
 int replace(const char *from, const char *to) {
-    if (!from || !to || !*from || !*to) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string src = resolve_path(from, false);
-    std::string dst = resolve_path(to, true);
-    if (faulted("file.rename", dst)) {
-        errno = EIO;
-        return -1;
-    }
+    std::string src, dst;
+    if (!rename_paths(from, to, src, dst)) return -1;
     // A folder of that name is not a file to replace.
     if (is_directory(dst)) {
         errno = EISDIR;

@@ -43,7 +43,8 @@ bool is_table(bool b) {
 int temporaries() {
     int n = 0;
     for (const std::string &name : pl::folder_names(HISCORE_FILE))
-        if (name.rfind("highscor.dat.", 0) == 0 && name.size() > 16 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+        if (name.rfind("highscor.dat.", 0) == 0 && name.size() > 16 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0)
             ++n;
     return n;
 }

@@ -4,18 +4,7 @@
 # 0, and so does a copy started in the first one's folder on a second X display, which leaves the
 # settings file as it was; a copy in another folder on the second display runs.
 #   zrvanto_instances.sh PROGRAM DATATREE_BUILDER [...]   (run under a virtual X display :N)
-set -uo pipefail
-program=$(realpath "$1")
-builder=$(realpath "$2")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do { kill -KILL "$p" && wait "$p"; } 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: skipped"; exit 0; }
+. "$(dirname "$0")/game_processes.sh" "$1" "$2"
 command -v Xvfb >/dev/null || { echo "no Xvfb for a second display: skipped"; exit 0; }
 export XDG_RUNTIME_DIR=$work/run  # one session's runtime folder, shared by every copy here
 mkdir -p "$XDG_RUNTIME_DIR"
@@ -49,13 +38,10 @@ wait_up() {
 # The copy $pid must end by itself within 15 s with status 0.
 ends_at_once() {
   for _ in $(seq 150); do
-    kill -0 "$pid" 2>/dev/null || break
-    [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
+    running "$pid" || break
     sleep 0.1
   done
-  if kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ]; then
-    fail "$1: a second copy still runs"
-  fi
+  running "$pid" && fail "$1: a second copy still runs"
   wait "$pid"
   local status=$?
   [ "$status" -eq 0 ] || fail "$1: the second copy ended with status $status: $(cat "$work/$2.out")"

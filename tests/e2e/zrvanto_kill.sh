@@ -6,19 +6,8 @@
 # kills keeps them. Then the hi-score table's own save is killed 50 times, and each time the next
 # load reads the old or the new table, never the defaults.
 #   zrvanto_kill.sh PROGRAM DATATREE_BUILDER HISCORE_SAVER   (run under a virtual X display)
-set -uo pipefail
-program=$(realpath "$1")
-builder=$(realpath "$2")
+. "$(dirname "$0")/game_processes.sh" "$1" "$2"
 saver=$(realpath "$3")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do { kill -KILL "$p" && wait "$p"; } 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: skipped"; exit 0; }
 lanes=5
 runs=10  # per lane
 ini=ZRVANTO.INI
@@ -107,7 +96,7 @@ lane() {
     delay=$((RANDOM % (took + 1)))
     kill -TERM "$pid"
     sleep "$(printf '0.%03d' "$delay")"
-    [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || echo Z)" != Z ] && echo killed >>"$dir/kills"
+    running "$pid" && echo killed >>"$dir/kills"
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     kind=$(check_ini "$dir" 1) || { echo "$dir: run $i, killed $delay ms after the close"; exit 1; }

@@ -56,13 +56,9 @@ int temporaries() {
     return n;
 }
 
+// The name blocks go back before the heap is checked.
 class HiscoreFile : public gs::SimTest {
   protected:
-    void SetUp() override {
-        gs::SimTest::SetUp();
-        g_front = GAME_FRONT{};
-        g_hiscores = GAME_HISCORES{{}, {}, 0, -1, 0, 0, 0.0f, 0};
-    }
     void TearDown() override {
         free_hiscore_names();
         gs::SimTest::TearDown();
