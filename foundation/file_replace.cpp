@@ -4,7 +4,6 @@
 // that name is taken by something that cannot be removed, "<file>.1.tmp" ... "<file>.99.tmp"), and
 // older versions left "<file>.bak", the whole old file, while they swapped the two.
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
