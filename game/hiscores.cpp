@@ -97,7 +97,7 @@ void load_hiscores() {
         set_name(g_hiscores.name[row], k_default_name);
     }
     // The table lives on disk only: a copy packed in the resource file is never read.
-    std::FILE *f = pl::fopen(HISCORE_FILE, "rb");
+    std::FILE *f = pl::fopen(zr_io_saved_name(HISCORE_FILE).c_str(), "rb");
     if (!f) return;
     unsigned char record[HISCORE_RECORD];
     for (int row = 0; row < HISCORE_ROWS; ++row) {
