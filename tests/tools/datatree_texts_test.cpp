@@ -123,8 +123,10 @@ TEST_F(Texts, ApplicationLanguagesAboutBoxesAndSplashes) {
         EXPECT_TRUE(exists(ini(texts, "Messages", ("Messages_" + abbr).c_str()))) << abbr;
         EXPECT_TRUE(exists(ini(texts, "Messages", ("Credits_" + abbr).c_str()))) << abbr;
         std::string about = "AboutBox_" + abbr;
-        for (const char *k : {"Title", "Memory", "Copyright1", "Copyright2", "Reserved", "License"})
+        for (const char *k : {"Title", "Memory", "Copyright1", "Copyright2", "License"})
             EXPECT_FALSE(ini(texts, about, k).empty()) << about << " " << k;
+        // The licence says what a player may do, once: no line beside it reserves the rights.
+        EXPECT_EQ(ini(texts, about, "Reserved"), "") << about;
         EXPECT_NE(ini(texts, about, "Title").find("%s"), std::string::npos);
         EXPECT_NE(ini(texts, about, "Memory").find("%d"), std::string::npos);
         std::string splash = ini(texts, "Application", "StartSplash") + "_" + abbr;
