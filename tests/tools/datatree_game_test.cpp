@@ -193,3 +193,56 @@ TEST_F(Game, TheFrontEndDrawsOverTheFrameWhereItsTextsGo) {
     g_flags.menu_open = 0;
     EXPECT_TRUE(g_messages.empty()) << g_messages.front();
 }
+
+// The German texts as the game reads and draws them: the words that need Ä, Ö, Ü or ß hold those
+// letters wherever the game's sprite font draws them, and are spelt as German is spelt without
+// them (AE, OE, UE, SS) wherever it does not; and every character of every German message and
+// credit line draws a glyph of the world's sprite font.
+TEST_F(Game, TheGermanTextsHoldTheirLettersAndDraw) {
+    char file[300] = {};
+    zr_io_ini_get_string("Messages", "Messages_DEU", file, sizeof file, "DATA\\TEXTS.TXT");
+    Load_Game_Messages(file);
+    zr_io_ini_get_string("Messages", "Credits_DEU", file, sizeof file, "DATA\\TEXTS.TXT");
+    Load_Credits(file);
+    std::vector<std::string> texts;
+    for (int n = 0; n < game_message_count; ++n) texts.push_back(game_message(n));
+    for (int n = 0; n < game_credit_count; ++n) texts.push_back(game_credits[n]);
+    ASSERT_GT(texts.size(), 60u);
+
+    g_level_state.level = 1;
+    start_level(g_view.maxx, g_view.maxy);  // the world, its sprite font and the character map
+    ASSERT_TRUE(g_flags.level_loaded);
+    // The words in Latin-1: VORFÜHRUNG, ZURÜCK, GERÄT, FÜRS.
+    const char *const words[] = {"VORF\xDCHRUNG",
+                                 "ZUR\xDC"
+                                 "CK",
+                                 "GER\xC4T", "F\xDCRS"};
+    for (const char *word : words) {
+        std::string spelt;
+        for (const unsigned char c : std::string(word)) {
+            const bool drawn = g_sprite_font_map[c] != SPRITE_FONT_UNKNOWN;
+            spelt += drawn       ? std::string(1, static_cast<char>(c))
+                     : c == 0xC4 ? "AE"
+                     : c == 0xD6 ? "OE"
+                     : c == 0xDC ? "UE"
+                     : c == 0xDF ? "SS"
+                                 : std::string(1, static_cast<char>(c));
+        }
+        const bool found = std::any_of(texts.begin(), texts.end(), [&](const std::string &t) {
+            return t.find(spelt) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << "no German text holds " << spelt;
+    }
+    for (const std::string &t : texts) {
+        for (const unsigned char c : t) {
+            if (c == ' ') continue;
+            std::fill(screen_.begin(), screen_.end(), 0);
+            draw_sprite_char(c, 40.0, 40.0, 0, 15, 0, 10.0, 8.0, 0, 0);
+            const auto drawn =
+                std::count_if(screen_.begin(), screen_.end(), [](uint8_t p) { return p != 0; });
+            EXPECT_GT(drawn, 6) << "character " << static_cast<int>(c) << " of " << t << " draws nothing";
+        }
+    }
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+    free_game_messages();
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "level/render/render3d.h"
 #include "tests/tools/datatree_support.h"
 
 using namespace dtt;
@@ -48,12 +49,10 @@ bool exists(const std::string &name) {
     return read_through_layer(name, bytes);
 }
 
-// Characters the sprite font has glyphs for.
+// Characters the game's sprite font has glyphs for, by the game's own character map.
 bool in_sprite_font(unsigned char c) {
-    static const std::string signs = " -!#$%&'()@*\\:,=.+?\";/";
-    static const std::string accents = "\xC7\xD5\xC3\xC9\xCD\xDA\xC1";
-    return std::isalnum(c) || signs.find((char)c) != std::string::npos ||
-           accents.find((char)c) != std::string::npos;
+    init_sprite_font_map();
+    return c == ' ' || g_sprite_font_map[c] != SPRITE_FONT_UNKNOWN;
 }
 
 }  // namespace
