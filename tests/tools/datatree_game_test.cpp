@@ -246,3 +246,54 @@ TEST_F(Game, TheGermanTextsHoldTheirLettersAndDraw) {
     EXPECT_TRUE(g_messages.empty()) << g_messages.front();
     free_game_messages();
 }
+
+// Level 1 as play begins after the glide: the head-up display's row and the formation's top row
+// do not meet. Rows are those whose pixels change when the formation is put in (against the
+// frame without it) and when the display is drawn over the frame.
+TEST_F(Game, TheFirstLevelsFormationStandsBelowTheHeadUpDisplay) {
+    g_flags.stars_on = g_flags.planets_on = 0;
+    g_level_state.level = 1;
+    g_player.lives = 3;
+    g_player.jumps_left = 3;
+    start_level(g_view.maxx, g_view.maxy);
+    ASSERT_TRUE(g_flags.level_loaded);
+    while (g_level_state.get_ready) tick(1);
+    auto rows_changed = [&](const std::vector<uint8_t> &before) {
+        std::vector<int> rows;
+        for (int y = 0; y < 200; ++y)
+            if (!std::equal(before.begin() + y * 320, before.begin() + y * 320 + 320,
+                            screen_.begin() + y * 320))
+                rows.push_back(y);
+        return rows;
+    };
+    struct Place {
+        int object;
+        double x, y, z;
+    };
+    std::vector<Place> formation;
+    for (int i = 0; i < g_formation.count; ++i) {
+        const int o = g_pools.aliens[i];
+        if (!object_free(o)) formation.push_back({o, objects[o].x, objects[o].y, objects[o].z});
+    }
+    ASSERT_EQ(formation.size(), static_cast<size_t>(g_formation.aliens_left));
+    for (const Place &p : formation) park_object(p.object);
+    draw_frame();
+    const std::vector<uint8_t> empty = screen_;
+    for (const Place &p : formation) place_object(p.object, p.x, p.y, p.z);
+    draw_frame();
+    const std::vector<int> aliens = rows_changed(empty);
+    const std::vector<uint8_t> frame = screen_;
+    draw_hud();
+    const std::vector<int> hud = rows_changed(frame);
+    save_frame_as_is("level1_hud.png");
+    ASSERT_FALSE(aliens.empty());
+    ASSERT_FALSE(hud.empty());
+    // The score, lives and jumps row: the first run of rows the display draws (the weapon icon
+    // lies far below it).
+    size_t run = 1;
+    while (run < hud.size() && hud[run] == hud[run - 1] + 1) ++run;
+    const int hud_bottom = hud[run - 1];
+    EXPECT_LT(hud_bottom, 30);
+    EXPECT_LT(hud_bottom, aliens.front()) << "the display reaches row " << hud_bottom
+                                          << ", the formation's top row starts at row " << aliens.front();
+}

@@ -18,9 +18,11 @@ struct Level {
 };
 
 // A progression through grids (type 1, ten places a line) and rings (type 2: 16, 12, 8 and 4
-// places): speed and fire rise, new squadrons and bullet kinds join as the levels go on.
+// places): speed and fire rise, new squadrons and bullet kinds join as the levels go on. The first
+// line is the farthest from the ship and shows highest on the screen: the first level leaves it
+// empty, so that its formation begins below the head-up display.
 const Level kLevels[] = {
-    {1, 30, 22, 40, "0000011", {"AAAAAAAAAA", "BBBBBBBBBB", "CCCCCCCCCC", "          "}},
+    {1, 30, 22, 40, "0000011", {"          ", "AAAAAAAAAA", "BBBBBBBBBB", "CCCCCCCCCC"}},
     {1, 32, 20, 50, "0011", {"AAAAAAAAAA", "DDDDDDDDDD", "BBBBBBBBBB", "CCCCCCCCCC"}},
     {2, 34, 20, 55, "00112", {"EEEEEEEEEEEEEEEE", "FFFFFFFFFFFF", "GGGGGGGG", "HHHH"}},
     {1, 36, 18, 60, "012", {" IIIIIIII ", "JJJJJJJJJJ", "AKAKAKAKAK", "BBBBBBBBBB"}},

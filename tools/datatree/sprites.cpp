@@ -602,10 +602,11 @@ void add_sprite_art(DataTree &tree, writers::LevelDef &bitmaps, writers::LevelDe
     art.bitmap("WLIVES", lettering("LIVES", 1, kCyan, 15, 9, col(kBlue, 2)));
     art.bitmap("WJUMPS", lettering("JUMPS", 1, kCyan, 15, 9, col(kBlue, 2)));
     art.bitmap("WSCORE", lettering("SCORE", 1, kCyan, 15, 9, col(kBlue, 2)));
-    // Lives: word at (58, 2), icons from (78, 2) six apart; jumps and score numbers centred.
-    art.sprite(296, "WLIVES", 5, 18, 0, {58, 2, 78, 2, 5, 4, 6});
-    art.sprite(297, "WJUMPS", 5, 18, 0, {120, 2, 146, 2, 5, 4, 5});
-    art.sprite(298, "WSCORE", 5, 18, 0, {2, 2, 40, 2, 5, 4, 5});
+    // One row along the top edge, above the formation's front: lives at 58 with icons from 78
+    // six apart, jumps and score numbers centred.
+    art.sprite(296, "WLIVES", 5, 18, 0, {58, 0, 78, 0, 5, 4, 6});
+    art.sprite(297, "WJUMPS", 5, 18, 0, {120, 0, 146, 0, 5, 4, 5});
+    art.sprite(298, "WSCORE", 5, 18, 0, {2, 0, 40, 0, 5, 4, 5});
 
     // The sprite font: a glyph for every sprite the game's character map names.
     for (int s = SPRITE_FONT_FIRST; s <= sprite_font_last(); ++s) {
