@@ -108,6 +108,18 @@ class HelpKeys : public Program {
         key_message(k.vk);
         tap(k.dik, 40);
     }
+    // Pressed twice, `wait` ms after each press: the first press changes `value`, the second puts
+    // it back.
+    template <class T>
+    bool flips_and_back(const Key &k, const T &value, int wait) {
+        const T was = value;
+        press(k);
+        run(wait);
+        const bool flipped = value != was;
+        press(k);
+        run(wait);
+        return flipped && value == was;
+    }
     // A new game, past its get-ready glide.
     void new_game() {
         start_ok();
@@ -167,22 +179,11 @@ TEST_F(HelpKeys, EveryKeyOnTheHelpPageDoesWhatThePageSays) {
              press(k);
              return g_player.jumps_left == jumps - 1;
          }},
-        {"pause", true,
-         [this](const Key &k, size_t) {
-             press(k);
-             const bool paused = g_flags.paused == 1;
-             run(800);  // a second press counts after a moment
-             press(k);
-             return paused && g_flags.paused == 0;
-         }},
+        {"pause", true, [this](const Key &k, size_t) { return flips_and_back(k, g_flags.paused, 800); }},
         {"menu", true,
          [this](const Key &k, size_t) {
-             press(k);
-             const bool open = g_flags.menu_open == 1;
              run(1500);  // the menu takes keys after its delay
-             press(k);
-             run(1500);
-             return open && g_flags.menu_open == 0;
+             return flips_and_back(k, g_flags.menu_open, 1500);
          }},
         {"tilt the view", true,
          [this](const Key &k, size_t i) {
@@ -203,23 +204,10 @@ TEST_F(HelpKeys, EveryKeyOnTheHelpPageDoesWhatThePageSays) {
          }},
         {"music and sound effects on or off", false,
          [this](const Key &k, size_t i) {
-             int32_t &on = i == 0 ? g_state.music_on : g_state.effects_on;
-             const int32_t was = on;
-             press(k);
-             const bool flipped = on != was;
-             press(k);
-             return flipped && on == was;
+             return flips_and_back(k, i == 0 ? g_state.music_on : g_state.effects_on, 100);
          }},
         {"fullscreen or window", false,
-         [this](const Key &k, size_t) {
-             const int32_t was = g_dsp.fullscreen;
-             press(k);
-             run(200);
-             const bool flipped = g_dsp.fullscreen != was;
-             press(k);
-             run(200);
-             return flipped && g_dsp.fullscreen == was;
-         }},
+         [this](const Key &k, size_t) { return flips_and_back(k, g_dsp.fullscreen, 200); }},
         {"save a screenshot", false,
          [this](const Key &k, size_t) {
              const int before = snapshots();

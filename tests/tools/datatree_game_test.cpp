@@ -67,6 +67,15 @@ class Game : public TreeTest {
         draw_frame();
         save_frame_as_is(name);
     }
+    // Rows of the screen whose pixels differ from `before`.
+    std::vector<int> rows_changed(const std::vector<uint8_t> &before) const {
+        std::vector<int> rows;
+        for (int y = 0; y < 200; ++y)
+            if (!std::equal(before.begin() + y * 320, before.begin() + y * 320 + 320,
+                            screen_.begin() + y * 320))
+                rows.push_back(y);
+        return rows;
+    }
     // Saves the screen as it stands.
     void save_frame_as_is(const char *name) {
         ZR_BITMAP shot{};
@@ -160,12 +169,7 @@ TEST_F(Game, TheFrontEndDrawsOverTheFrameWhereItsTextsGo) {
         render_frame();
         const std::vector<uint8_t> plain = screen_;
         overlay();
-        std::vector<int> rows;
-        for (int y = 0; y < 200; ++y)
-            if (!std::equal(plain.begin() + y * 320, plain.begin() + y * 320 + 320,
-                            screen_.begin() + y * 320))
-                rows.push_back(y);
-        return rows;
+        return rows_changed(plain);
     };
     const auto ready = changed_rows([] { update_overlay(2.0); });
     const auto row_of = [](double y) { return static_cast<int>(y * 166 / 100); };
@@ -258,14 +262,6 @@ TEST_F(Game, TheFirstLevelsFormationStandsBelowTheHeadUpDisplay) {
     start_level(g_view.maxx, g_view.maxy);
     ASSERT_TRUE(g_flags.level_loaded);
     while (g_level_state.get_ready) tick(1);
-    auto rows_changed = [&](const std::vector<uint8_t> &before) {
-        std::vector<int> rows;
-        for (int y = 0; y < 200; ++y)
-            if (!std::equal(before.begin() + y * 320, before.begin() + y * 320 + 320,
-                            screen_.begin() + y * 320))
-                rows.push_back(y);
-        return rows;
-    };
     struct Place {
         int object;
         double x, y, z;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 
 namespace {
@@ -55,15 +56,6 @@ struct Wave {
             w.frames[c].push_back(v);
         }
     return ::testing::AssertionSuccess();
-}
-
-const DataTree &sound_tree() {
-    static const DataTree t = [] {
-        DataTree d;
-        dt_sound(d);
-        return d;
-    }();
-    return t;
 }
 
 TEST(SoundEffects, EveryEffectIsPlainPcmThatSoundsAndRestsAtBothEnds) {

@@ -14,20 +14,12 @@
 #include <string>
 
 #include "game/game.h"
+#include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 #include "tools/datatree/sound_effects.h"
 #include "tools/writers/wave.h"
 
 namespace {
-
-const DataTree &sound_tree() {
-    static const DataTree t = [] {
-        DataTree d;
-        dt_sound(d);
-        return d;
-    }();
-    return t;
-}
 
 // The songs of the moments, each rendered once.
 const dt::MixSong &song(const DataTree &tree, const std::string &name) {
