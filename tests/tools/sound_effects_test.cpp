@@ -1,6 +1,6 @@
 // The data tree's sound effects, read back from their WAVE bytes: the layout the game's reader
-// accepts, a spread of formats, and sounds that are audible, unclipped, centred and start and end
-// at rest.
+// accepts, a spread of formats, and sounds that are audible at the mix's level, centred and start
+// and end at rest.
 #include "tools/datatree/sound_effects.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 
 namespace {
@@ -57,15 +58,6 @@ struct Wave {
     return ::testing::AssertionSuccess();
 }
 
-const DataTree &sound_tree() {
-    static const DataTree t = [] {
-        DataTree d;
-        dt_sound(d);
-        return d;
-    }();
-    return t;
-}
-
 TEST(SoundEffects, EveryEffectIsPlainPcmThatSoundsAndRestsAtBothEnds) {
     std::set<int> bits, channels, rates;
     for (const char *name : DT_EFFECT_NAMES) {
@@ -90,8 +82,9 @@ TEST(SoundEffects, EveryEffectIsPlainPcmThatSoundsAndRestsAtBothEnds) {
             }
             EXPECT_LT(std::fabs(sum / ch.size()), 0.002) << "offset from centre";
             EXPECT_GT(std::sqrt(sq / ch.size()), 0.03) << "too quiet";
-            EXPECT_GT(peak, 0.3);
-            EXPECT_LT(peak, 0.97) << "clips";
+            // Levelled for the mix: the loudest at about a third of full scale, none lost under it.
+            EXPECT_GT(peak, 0.15) << "too quiet for the mix";
+            EXPECT_LT(peak, 0.4) << "louder than the mix leaves room for";
             EXPECT_LE(std::fabs(ch.front()), quant) << "starts with a click";
             EXPECT_LE(std::fabs(ch.back()), quant) << "ends with a click";
         }
