@@ -272,7 +272,8 @@ int shell_start_up(void *instance, const char *command_line, int show) {
     zr_snd_init(&s_sound_config);
     g_shell.started = SHELL_UP_INPUT;
     for (int i = 0; i < GAME_SOUND_EFFECTS; ++i)
-        g_shell.effects[i] = g_sound_effect_files[i] ? zr_snd_effect_load(g_sound_effect_files[i]) : nullptr;
+        g_shell.effects[i] =
+            g_sound_effect_files[i].file ? zr_snd_effect_load(g_sound_effect_files[i].file) : nullptr;
     shell_install_seams();
 
     g_player1 = &s_player1;

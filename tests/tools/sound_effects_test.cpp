@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "game/game.h"
 #include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 
@@ -103,10 +104,10 @@ TEST(SoundEffects, FallingAlienWhistlesDownAndExplosionIsNoiseNotTone) {
         return n / static_cast<double>(to - from);
     };
     Wave fall, boom;
-    ASSERT_TRUE(parse(*sound_tree().get(DT_EFFECT_NAMES[19]), fall));
+    ASSERT_TRUE(parse(*sound_tree().get(DT_EFFECT_NAMES[SND_ALIEN_FALLS - 1]), fall));
     size_t n = fall.frames[0].size();
     EXPECT_GT(crossings(fall.frames[0], 0, n / 4), 2.5 * crossings(fall.frames[0], n / 2, 3 * n / 4));
-    ASSERT_TRUE(parse(*sound_tree().get(DT_EFFECT_NAMES[13]), boom));
+    ASSERT_TRUE(parse(*sound_tree().get(DT_EFFECT_NAMES[SND_ALIEN_EXPLODES - 1]), boom));
     EXPECT_GT(crossings(boom.frames[0], 0, boom.frames[0].size() / 8) * boom.rate, 2000.0);
 }
 

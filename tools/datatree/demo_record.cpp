@@ -45,7 +45,7 @@ void no_quit() {}
 void count_sound(int effect) {
     if (!g_counting) return;
     DemoStats &s = *g_counting;
-    if (effect >= SND_WEAPON1 && effect < SND_WEAPON1 + 5) ++s.shots;
+    if (effect >= SND_WEAPON1 && effect <= SND_WEAPON5) ++s.shots;
     if (effect == SND_JUMP) ++s.jumps;
     if (effect == SND_ALIEN_EXPLODES || effect == SND_ALIEN_FALLS) ++s.aliens_hit;
     if (effect == SND_MOTHERSHIP_EXPLODES) ++s.motherships;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "game/game.h"
 #include "platform/audio_mixer.h"
 #include "sound/module/zr_snd.h"
 #include "sound/tracker/mod_player.h"
@@ -151,10 +152,6 @@ std::vector<int16_t> mix(const std::vector<int16_t> *music, const std::vector<Ef
 }  // namespace
 
 const std::vector<MixMoment> &mix_loud_moments() {
-    // Sound numbers: 1..5 the weapons (4 the spread), 7 a level won, 8 the menu opened, 11 the game
-    // over, 12 and 13 the name entry, 14 an alien exploding, 15 a bullet shot down, 16 a base
-    // destroyed, 17 the ship destroyed, 18 the mothership destroyed, 19 a weapon caught, 20 an
-    // alien falling, 21 an extra life, 22 a jump, 23 the mothership's hum.
     static const std::vector<const char *> kLevelSongs = {
         "SND\\1.s3m", "SND\\2.s3m", "SND\\3.s3m", "SND\\4.s3m", "SND\\5.s3m", "SND\\6.s3m", "SND\\7.s3m"};
     static const std::vector<MixMoment> moments = [] {
@@ -162,21 +159,39 @@ const std::vector<MixMoment> &mix_loud_moments() {
         for (const char *song : kLevelSongs) {
             // A volley of the spread shot brings down the mothership, whose hum sounds on, and a
             // bullet, as the next volley leaves; the points bring an extra life a tick later.
-            m.push_back({"the mothership shot down", song, {{23, -100}, {4, 0}, {18, 0}, {15, 0}, {21, 1}}});
+            m.push_back({"the mothership shot down",
+                         song,
+                         {{SND_MOTHERSHIP, -100},
+                          {SND_WEAPON4, 0},
+                          {SND_MOTHERSHIP_EXPLODES, 0},
+                          {SND_BULLET_EXPLODES, 0},
+                          {SND_EXTRA_LIFE, 1}}});
             // A bullet destroys the ship as its shot leaves and another a base; a falling alien
             // whistles down.
-            m.push_back({"the ship destroyed", song, {{20, -40}, {1, 0}, {17, 0}, {16, 0}}});
+            m.push_back({"the ship destroyed",
+                         song,
+                         {{SND_ALIEN_FALLS, -40},
+                          {SND_WEAPON1, 0},
+                          {SND_PLAYER_EXPLODES, 0},
+                          {SND_BASE_EXPLODES, 0}}});
             // A capsule caught in a jump as a plasma shot brings an alien down.
-            m.push_back({"a capsule caught", song, {{22, 0}, {19, 0}, {5, 0}, {14, 0}}});
+            m.push_back({"a capsule caught",
+                         song,
+                         {{SND_JUMP, 0}, {SND_NEW_WEAPON, 0}, {SND_WEAPON5, 0}, {SND_ALIEN_EXPLODES, 0}}});
             // The level is won while the mothership still passes.
-            m.push_back({"the level won", song, {{23, -100}, {7, 0}}});
+            m.push_back({"the level won", song, {{SND_MOTHERSHIP, -100}, {SND_WIN_LEVEL, 0}}});
             // The last life lost: the game is over as the ship's and a base's explosions ring on.
-            m.push_back({"the game over", song, {{17, -60}, {16, -60}, {11, 0}}});
+            m.push_back({"the game over",
+                         song,
+                         {{SND_PLAYER_EXPLODES, -60}, {SND_BASE_EXPLODES, -60}, {SND_GAME_OVER, 0}}});
         }
         // A key opens the menu over a demo's volley that brings down the mothership.
-        m.push_back({"the menu over a demo", "SND\\DEMOS.S3M", {{23, -100}, {8, 0}, {1, 0}, {18, 0}}});
+        m.push_back(
+            {"the menu over a demo",
+             "SND\\DEMOS.S3M",
+             {{SND_MOTHERSHIP, -100}, {SND_ESC_KEY, 0}, {SND_WEAPON1, 0}, {SND_MOTHERSHIP_EXPLODES, 0}}});
         // A letter taken and the name entered in the hi-score table.
-        m.push_back({"a name entered", "SND\\HISCORE.S3M", {{12, 0}, {13, 0}}});
+        m.push_back({"a name entered", "SND\\HISCORE.S3M", {{SND_HISCORE_LETTER, 0}, {SND_HISCORE_NAME, 0}}});
         return m;
     }();
     return moments;

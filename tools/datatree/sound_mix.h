@@ -27,7 +27,7 @@ constexpr int kDefaultSoundVolume = 75;
 constexpr int kDefaultInterpolation = 4;
 
 struct MixStart {
-    int effect;  // sound number, 1..23
+    int effect;  // SND_..., 1..23
     int tick;    // start, in 10 ms ticks from the moment (negative: it sounds on from before)
 };
 
