@@ -43,6 +43,16 @@ const char *g_messages[] = {
     "Attempting to write into the resource. This is not allowed.",
 };
 
+// The first entry from index `from` on whose name or alternative name is `upper` (exact comparison
+// of the upper-cased texts); count when there is none. Entries without a block never match.
+std::uint32_t find_entry(const std::string &upper, std::uint32_t from) {
+    for (std::uint32_t i = from; i < g_zr_io.count; ++i) {
+        const ZR_IO_TOC_ENTRY &e = g_zr_io.index[i];
+        if (e.block && (upper == e.name || upper == e.alt_name)) return i;
+    }
+    return g_zr_io.count;
+}
+
 const char *name_of(const ZR_IO_FILE *f) {
     return f->name ? f->name : "(null)";
 }
@@ -175,6 +185,14 @@ void zr_io_set_access(ZR_IO_FILE *f, const char *mode) {
     }
 }
 
+bool zr_io_is_packed(const char *name) {
+    const char *resource = g_zr_io.settings ? g_zr_io.settings->resource_file : nullptr;
+    if (!name || !g_zr_io.index || !resource) return false;
+    std::string upper(name);
+    pl::crt_strupr(upper.data());
+    return find_entry(upper, 0) < g_zr_io.count;
+}
+
 ZR_IO_FILE *zr_io_fopen(const char *name, const char *mode) {
     if (!name || !*name) {
         zr_io_detail("(null)");
@@ -190,9 +208,8 @@ ZR_IO_FILE *zr_io_fopen(const char *name, const char *mode) {
     if (g_zr_io.index && resource) {
         std::string upper(name);
         pl::crt_strupr(upper.data());
-        for (std::uint32_t i = 0; i < g_zr_io.count; ++i) {
+        for (std::uint32_t i = 0; (i = find_entry(upper, i)) < g_zr_io.count; ++i) {
             const ZR_IO_TOC_ENTRY &e = g_zr_io.index[i];
-            if (!e.block || (upper != e.name && upper != e.alt_name)) continue;
             // Packed entries are only ever read: the resource file is opened read-only whatever the
             // mode, so that no mode can truncate or change it.
             std::FILE *s = pl::fopen(resource, "rb");

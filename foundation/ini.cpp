@@ -80,7 +80,8 @@ int zr_io_ini_get_string(const char *section, const char *key, char *buf, int si
         return 0;
     }
     ZR_IO_INI_OPEN *kept = find_kept(file);
-    ZR_IO_FILE *f = kept ? kept->file : zr_io_fopen(file, "rb");
+    // A settings file that a save keeps is read whole even after an interrupted save.
+    ZR_IO_FILE *f = kept ? kept->file : zr_io_fopen(zr_io_saved_name(file).c_str(), "rb");
     if (!f) {
         g_zr_io.last_failed = 1;
         return 0;

@@ -1,5 +1,5 @@
 // Writing INI-style settings files: the whole file is rewritten through zr_io_replace_file, so the
-// old file is kept as ".bak" until the new one is in place.
+// file holds its old contents until the new ones replace them in one step.
 #include <cstring>
 #include <string>
 
@@ -76,9 +76,11 @@ int zr_io_ini_set_string(const char *section, const char *key, const char *value
     }
 
     return zr_io_replace_file(file, "w", [&](std::FILE *out) {
-        std::FILE *in = pl::fopen(file, "r");
+        // The old contents, from the backup an interrupted save left when the file itself is gone.
+        const std::string old = zr_io_saved_name(file);
+        std::FILE *in = pl::fopen(old.c_str(), "r");
         // An old file that cannot be read is not replaced by one holding only the new line.
-        if (!in && pl::file_exists(file)) return false;
+        if (!in && pl::file_exists(old.c_str())) return false;
         bool ok = rewrite(in, out, section, key, value);
         if (in) std::fclose(in);
         return ok;

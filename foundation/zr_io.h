@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 // Settings record, kept by pointer; begins like ZR_MODULE_CONFIG.
 struct ZR_FILE_CONFIG {
@@ -139,13 +140,22 @@ int zr_io_fgetdir(const char *path, char *out, int size);
 // Copies a whole file; 1/0.
 int zr_io_copy_file(const char *dst, const char *src, unsigned char where);
 
-// Gives a disk file new contents without ever writing over another file: `write` fills a temporary
-// file created exclusively under a free name in the same folder ("<file>.tmp", else "<file>.1.tmp",
-// "<file>.2.tmp" ...), which then takes the file's name; meanwhile the old file waits as
-// "<file>.bak", which is removed at the end. `mode` is "w" (text) or "wb". 1 when the file holds
-// the new contents; 0 when the temporary file cannot be made or written (write gives false) or the
-// swap fails: the old file then stays as it was and no temporary file is left behind.
+// Gives a disk file new contents so that, whenever the process is stopped, the file holds either
+// its old contents or the new ones: `write` fills a temporary file beside it ("<file>.tmp", created
+// exclusively; "<file>.1.tmp" ... when that name is taken by something that cannot be removed),
+// which is flushed, synced to the disk and then renamed over the file in one step. Temporary files
+// an earlier save of the file left are removed first, and "<file>.bak" (the whole old file an
+// older version kept while it swapped the two) once the new file is in place; no other name is
+// touched. `mode` is "w" (text) or "wb". 1 when the file holds the new contents; 0 when the
+// temporary file cannot be made, written (write gives false), flushed, synced or closed, or the
+// rename fails: the file then stays as it was and no temporary file is left behind.
 int zr_io_replace_file(const char *file, const char *mode, const std::function<bool(std::FILE *out)> &write);
+
+// The name under which a file that zr_io_replace_file keeps is read: the file itself, unless it is
+// missing, empty or unreadable on disk (and not packed) while "<file>.bak", the whole old file an
+// interrupted save of an older version left, can be read: then that one. The next save makes the
+// file again and removes the backup.
+std::string zr_io_saved_name(const char *file);
 
 // Bytes read through the layer.
 int zr_io_get_read_count();

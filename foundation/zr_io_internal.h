@@ -45,6 +45,8 @@ bool zr_io_reporting();
 // Entry block of an open packed file.
 ZR_IO_ENTRY_BLOCK zr_io_entry_of(const ZR_IO_FILE *f);
 
+// True when the resource index has an entry of that name (as zr_io_fopen looks it up).
+bool zr_io_is_packed(const char *name);
 // Releases the resource index.
 void zr_io_release_index();
 // Loads the resource index from settings->resource_file; 1/0, reporting as the layer does.

@@ -114,7 +114,7 @@ void update_lives_and_escape(double f) {
             g_front.name_entry = 0;
             g_flags.paused = 1;
             bind_player1_keys();
-            play_sound(11);
+            play_sound(SND_GAME_OVER);
         }
     }
     if (!g_flags.menu_open) countdown_input_delay(f);
@@ -129,7 +129,7 @@ void update_lives_and_escape(double f) {
     if (!g_key_map[KEY_ESC] || g_flags.input_delay > 0.0f) return;
     g_key_map[KEY_ESC] = 0;
     if (g_flags.menu_open || g_front.name_entry || g_front.game_over_countdown > 0.0f) return;
-    play_sound(8);
+    play_sound(SND_ESC_KEY);
     g_flags.menu_open = 1;
     g_flags.input_delay = k_page_delay;
     g_front.menu_idle = k_idle;

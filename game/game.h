@@ -62,21 +62,34 @@ constexpr double GAME_TICK_STEP = 0.3;  // level time units per 10 ms tick
 constexpr double GAME_PARKED = 9999.0;  // x of a free pooled object
 constexpr int32_t GAME_NO_EXTRA_LIFE = 99999999;
 
-// Sound effects by number (1..23).
+// The sound effects, numbered 1..23 without gaps: play_sound takes these, and the shell loads
+// effect n from entry n - 1 of its table of file names.
 enum : int {
-    SND_WEAPON1 = 1,  // weapon n plays SND_WEAPON1 + n
-    SND_WIN_LEVEL = 7,
-    SND_ALIEN_EXPLODES = 14,
-    SND_BULLET_EXPLODES = 15,
-    SND_BASE_EXPLODES = 16,
-    SND_PLAYER_EXPLODES = 17,
-    SND_MOTHERSHIP_EXPLODES = 18,
-    SND_NEW_WEAPON = 19,
-    SND_ALIEN_FALLS = 20,
-    SND_EXTRA_LIFE = 21,
-    SND_JUMP = 22,
-    SND_MOTHERSHIP = 23,
+    SND_WEAPON1 = 1,  // 1..5: weapon n fires SND_WEAPON1 + n
+    SND_WEAPON2,
+    SND_WEAPON3,
+    SND_WEAPON4,
+    SND_WEAPON5,
+    SND_GAME_START,           // 6, which nothing plays
+    SND_WIN_LEVEL,            // 7
+    SND_ESC_KEY,              // 8: Esc opens the menu or goes back in it
+    SND_MENU_ENTER,           // 9: a menu line chosen, a volume changed
+    SND_MENU_CHANGE,          // 10: the menu cursor moved
+    SND_GAME_OVER,            // 11
+    SND_HISCORE_LETTER,       // 12: a letter of the name changed
+    SND_HISCORE_NAME,         // 13: the entry moved along the name
+    SND_ALIEN_EXPLODES,       // 14
+    SND_BULLET_EXPLODES,      // 15
+    SND_BASE_EXPLODES,        // 16
+    SND_PLAYER_EXPLODES,      // 17
+    SND_MOTHERSHIP_EXPLODES,  // 18
+    SND_NEW_WEAPON,           // 19
+    SND_ALIEN_FALLS,          // 20
+    SND_EXTRA_LIFE,           // 21
+    SND_JUMP,                 // 22
+    SND_MOTHERSHIP,           // 23: a mothership comes in
 };
+static_assert(static_cast<int>(SND_MOTHERSHIP) == GAME_SOUND_EFFECTS, "one number per effect, none skipped");
 
 // Key-map entries (PC scan codes).
 enum : int {

@@ -97,7 +97,7 @@ void load_hiscores() {
         set_name(g_hiscores.name[row], k_default_name);
     }
     // The table lives on disk only: a copy packed in the resource file is never read.
-    std::FILE *f = pl::fopen(HISCORE_FILE, "rb");
+    std::FILE *f = pl::fopen(zr_io_saved_name(HISCORE_FILE).c_str(), "rb");
     if (!f) return;
     unsigned char record[HISCORE_RECORD];
     for (int row = 0; row < HISCORE_ROWS; ++row) {
@@ -183,15 +183,15 @@ void hiscore_name_entry(double f) {
         char *name = g_hiscores.name[row];
         const int at = g_hiscores.letter;
         if (key_state(KEY_UP) == 1 && at < k_confirm) {
-            play_sound(12);
+            play_sound(SND_HISCORE_LETTER);
             name[at] = step_letter(name[at], 1);
             g_flags.input_delay = 17.0f;
         } else if (key_state(KEY_DOWN) == 1 && at < k_confirm) {
-            play_sound(12);
+            play_sound(SND_HISCORE_LETTER);
             name[at] = step_letter(name[at], -1);
             g_flags.input_delay = 17.0f;
         } else if (key_state(KEY_SPACE) == 1 || key_state(KEY_ENTER) == 1) {
-            play_sound(13);
+            play_sound(SND_HISCORE_NAME);
             g_flags.input_delay = 51.0f;
             if (at >= k_confirm) {
                 save_hiscores();
@@ -200,11 +200,11 @@ void hiscore_name_entry(double f) {
                 g_hiscores.letter = static_cast<uint8_t>(at + 1);
             }
         } else if (key_state(KEY_LEFT) && at > 0) {
-            play_sound(13);
+            play_sound(SND_HISCORE_NAME);
             g_hiscores.letter = static_cast<uint8_t>(at - 1);
             g_flags.input_delay = 34.0f;
         } else if (key_state(KEY_RIGHT) && at < k_confirm) {
-            play_sound(13);
+            play_sound(SND_HISCORE_NAME);
             g_hiscores.letter = static_cast<uint8_t>(at + 1);
             g_flags.input_delay = 34.0f;
         }

@@ -116,7 +116,7 @@ void go_to(int page, int cursor) {
 }
 
 void escape() {
-    play_sound(8);
+    play_sound(SND_ESC_KEY);
     g_flags.input_delay = k_page_delay;
     switch (g_front.menu_page) {
         case MENU_MAIN:
@@ -153,7 +153,7 @@ void step_volume(bool music) {
 
 void select() {
     g_flags.input_delay = k_select_delay;
-    play_sound(9);
+    play_sound(SND_MENU_ENTER);
     const int c = g_front.menu_cursor;
     switch (g_front.menu_page) {
         case MENU_MAIN:
@@ -209,7 +209,7 @@ void select() {
 
 void nudge_volume(bool music, bool up) {
     g_flags.input_delay = k_select_delay;
-    play_sound(9);
+    play_sound(SND_MENU_ENTER);
     const int volume = volume_of(music);
     if (volume == -2) {
         toggle_output(music);
@@ -282,7 +282,7 @@ void run_menu(double f) {
         if (key_state(KEY_DOWN) == 1) step = 1;
         if (key_state(KEY_UP) == 1) step = -1;
         if (step) {
-            play_sound(10);
+            play_sound(SND_MENU_CHANGE);
             int c = g_front.menu_cursor + step;
             if (c > page.last) c = page.first;
             if (c < page.first) c = page.last;

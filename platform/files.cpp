@@ -2,6 +2,7 @@
 // that does not exist as spelled is looked up case-insensitively in its folder. Files opened without
 // 'b' get the Windows C library's text mode (text_stream.cpp).
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,44 @@ std::string relative_to_current(const std::string &path) {
     return path;
 }
 
+// Asks the back end whether the call on that file fails now (fault injection of the tests).
+bool faulted(const char *call, const std::string &path) {
+    return sys().inject_fault((std::string(call) + ":" + relative_to_current(path)).c_str());
+}
+
+// The folder part of a resolved path: "." for a name without one.
+std::string folder_of(const std::string &path) {
+    std::size_t cut = path.rfind('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+int fsync_path(const std::string &path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int r = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return r;
+}
+
+// The resolved names of a rename; false (errno set) without a name, or when the tests make the
+// rename fail.
+bool rename_paths(const char *from, const char *to, std::string &src, std::string &dst) {
+    if (!from || !to || !*from || !*to) {
+        errno = EINVAL;
+        return false;
+    }
+    src = resolve_path(from, false);
+    dst = resolve_path(to, true);
+    if (faulted("file.rename", dst)) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string resolve_path(const char *name, bool creating) {
@@ -128,13 +167,13 @@ std::FILE *fopen(const char *name, const char *mode) {
         return nullptr;
     }
     std::string path = resolve_path(name, m.base != 'r');
-    if (sys().inject_fault(("file.open:" + relative_to_current(path)).c_str())) {
+    if (faulted("file.open", path)) {
         errno = EIO;
         return nullptr;
     }
-    // A folder is not a file, as on Windows.
+    // A folder is not a file, as on Windows; its name is not free for an exclusive creation.
     if (is_directory(path)) {
-        errno = EISDIR;
+        errno = m.exclusive ? EEXIST : EISDIR;
         return nullptr;
     }
     char raw_mode[5] = {m.base, 0, 0, 0, 0};
@@ -154,17 +193,17 @@ int remove(const char *name) {
         return -1;
     }
     std::string path = resolve_path(name, false);
+    if (faulted("file.remove", path)) {
+        errno = EIO;
+        return -1;
+    }
     // Removes files only, as on Windows; folders stay.
     return ::unlink(path.c_str());
 }
 
 int rename(const char *from, const char *to) {
-    if (!from || !to) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string src = resolve_path(from, false);
-    std::string dst = resolve_path(to, true);
+    std::string src, dst;
+    if (!rename_paths(from, to, src, dst)) return -1;
     struct stat s1, s2;
     if (::lstat(src.c_str(), &s1) != 0) return -1;
     if (::lstat(dst.c_str(), &s2) == 0) {
@@ -188,6 +227,82 @@ bool file_exists(const char *name) {
     std::string path = resolve_path(name, false);
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+long long readable_size(const char *name) {
+    if (!name || !*name) return -1;
+    std::string path = resolve_path(name, false);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)
+        return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+int replace(const char *from, const char *to) {
+    std::string src, dst;
+    if (!rename_paths(from, to, src, dst)) return -1;
+    // A folder of that name is not a file to replace.
+    if (is_directory(dst)) {
+        errno = EISDIR;
+        return -1;
+    }
+    return std::rename(src.c_str(), dst.c_str());
+}
+
+int close_synced(std::FILE *f, const char *name) {
+    if (!f) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string path = resolve_path(name, false);
+    int error = 0;  // the first failure's
+    auto step = [&](const char *call, auto &&run) {
+        if (error) return;
+        if (faulted(call, path)) {
+            error = ENOSPC;  // as a full disk answers
+        } else if (run() != 0) {
+            error = errno ? errno : EIO;
+        }
+    };
+    step("file.flush", [&] { return std::fflush(f); });
+    // A text-mode stream has no descriptor of its own (its bytes reach the file at once): the file
+    // is synced through one opened for the purpose, which reaches the same data.
+    step("file.sync", [&] {
+        int fd = ::fileno(f);
+        return fd >= 0 ? ::fsync(fd) : fsync_path(path, O_RDONLY);
+    });
+    const bool close_faulted = faulted("file.close", path);
+    errno = 0;
+    if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
+    if (close_faulted && !error) error = ENOSPC;
+    if (!error) return 0;
+    errno = error;
+    return -1;
+}
+
+int sync_folder(const char *name) {
+    if (!name || !*name) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string path = resolve_path(name, false);
+    if (faulted("file.sync_folder", path)) {
+        errno = EIO;
+        return -1;
+    }
+    return fsync_path(folder_of(path), O_RDONLY | O_DIRECTORY);
+}
+
+std::vector<std::string> folder_names(const char *name) {
+    std::vector<std::string> names;
+    if (!name || !*name) return names;
+    DIR *d = ::opendir(folder_of(resolve_path(name, false)).c_str());
+    if (!d) return names;
+    while (dirent *e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    ::closedir(d);
+    return names;
 }
 
 }  // namespace pl

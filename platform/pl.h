@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace pl {
 
@@ -75,8 +76,24 @@ std::string resolve_path(const char *name, bool creating);
 // Ctrl-Z ends the input); 'x' with 'w' creates the file only when the name is free (else EEXIST).
 std::FILE *fopen(const char *name, const char *mode);
 int remove(const char *name);
-int rename(const char *from, const char *to);
+int rename(const char *from, const char *to);  // the new name must be free
 bool file_exists(const char *name);
+// The size of a regular file that this process can read; -1 when it is missing, a folder or not
+// readable.
+long long readable_size(const char *name);
+// Gives `from` the name `to` in one step, replacing a file of that name: at every instant `to`
+// names either the old file or the new one.
+int replace(const char *from, const char *to);
+// Sends what a stream written under `name` holds to the disk (flush, then fsync) and closes it:
+// 0 when all of that worked, else -1. The stream is closed either way.
+int close_synced(std::FILE *f, const char *name);
+// Makes the entries of the folder that holds `name` (a file renamed or created there) durable.
+int sync_folder(const char *name);
+// The names in the folder that holds `name` (none when it cannot be read).
+std::vector<std::string> folder_names(const char *name);
+// The headless back end can make these fail by call name with the file's name as argument:
+// "file.open:", "file.remove:", "file.rename:" (the new name), "file.flush:", "file.sync:",
+// "file.close:", "file.sync_folder:" (a file of that folder).
 
 // C run time with the same results on every machine.
 void crt_srand(unsigned seed);

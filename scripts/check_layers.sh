@@ -1,38 +1,48 @@
 #!/usr/bin/env bash
 # Checks that each folder includes only the folders below it:
-#   game        everything below it
-#   level       foundation, platform (never display, sound or input)
-#   sound       display, foundation, platform (never level or input)
-#   input       display, foundation, platform (never level or sound)
-#   display     foundation, platform (display/picture counts as display)
-#   foundation  platform
-#   platform    nothing of ours above it; only platform/sdl/ includes SDL headers
-#   resources   platform (the resource compiler writes the platform's resource table)
+#   game           everything below it
+#   level          foundation, platform (never display, sound or input)
+#   sound          display, foundation, platform (never level or input), in three layers:
+#     sound/module   the tracker and the MP3 decoder
+#     sound/tracker  neither the module nor the MP3 decoder
+#     sound/mp3      neither the module nor the tracker
+#   input          display, foundation, platform (never level or sound)
+#   display        foundation, platform (display/picture counts as display)
+#   foundation     platform
+#   platform       nothing of ours above it; only platform/sdl/ includes SDL headers
+#   resources      platform (the resource compiler writes the platform's resource table)
 #   tools, tests, bench, fuzz   anything
-# Sub-folders count as part of their top folder (level/render is level, sound/tracker is sound).
-# A folder that has code and no rule here fails too, so that a new layer gets its rule when it is
-# created. Prints each offending include and exits 1.
+# A rule names a folder, top or sub-folder; a file follows the rule of the nearest folder above it
+# that has one (level/render follows level, sound/tracker follows its own). A folder named in a
+# rule's list stands for everything under it, except inside that folder itself: there each
+# sub-folder with a rule is a layer of its own, so game may include sound/tracker, while
+# sound/tracker may include sound/mp3 only when its rule names sound/mp3. A folder that has code and
+# no rule fails too, so that a new layer gets its rule when it is created. Prints each offending
+# include and exits 1.
 #
 #   scripts/check_layers.sh [ROOT]   (ROOT defaults to the repository)
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
-layers="platform resources foundation display input sound level game tools tests bench fuzz"
-allowed() {
-    case "$1" in
-        platform) echo "platform" ;;
-        resources) echo "resources platform" ;;
-        foundation) echo "foundation platform" ;;
-        display) echo "display foundation platform" ;;
-        input) echo "input display foundation platform" ;;
-        sound) echo "sound display foundation platform" ;;
-        level) echo "level foundation platform" ;;
-        game) echo "game level sound input display foundation platform" ;;
-        tools | tests | bench | fuzz) echo "*" ;;
-        *) return 1 ;;
-    esac
-}
+# folder: the folders it may include (its own always among them); "*" = anything.
+rules="
+platform: platform
+resources: resources platform
+foundation: foundation platform
+display: display foundation platform
+input: input display foundation platform
+sound: sound display foundation platform
+sound/module: sound/module sound/tracker sound/mp3 display foundation platform
+sound/tracker: sound/tracker display foundation platform
+sound/mp3: sound/mp3 display foundation platform
+level: level foundation platform
+game: game level sound input display foundation platform
+tools: *
+tests: *
+bench: *
+fuzz: *
+"
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     list_files() { git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.hpp' '*.inc'; }
@@ -42,50 +52,74 @@ else
 fi
 
 mapfile -t files < <(list_files | grep / || true)
-rules=""
-for top in $layers; do
-    rule=$(allowed "$top")
-    rules+="$top=${rule// /,};"
-done
-status=0
-for top in $(printf '%s\n' "${files[@]}" | cut -d/ -f1 | sort -u); do
-    if ! allowed "$top" >/dev/null; then
-        echo "layer check: folder $top/ has code and no rule in scripts/check_layers.sh" >&2
-        status=1
-    fi
-done
+[ "${#files[@]}" -gt 0 ] || { echo "layer check: every include follows the layers"; exit 0; }
 
-# Every include of ours (#include "folder/...") and every SDL header, checked against the rules.
-if [ "${#files[@]}" -gt 0 ]; then
-    grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' -- "${files[@]}" | awk -v rules="$rules" '
-        BEGIN {
-            n = split(rules, r, ";")
-            for (i = 1; i <= n; i++) if (r[i] != "") { split(r[i], kv, "="); allow[kv[1]] = kv[2] }
-            bad = 0
+# Every file is listed once as "=FILE" (to find folders without a rule), then every include of
+# ours (#include "folder/...") and every SDL header is checked against the rules.
+{
+    printf '=%s\n' "${files[@]}"
+    grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' -- "${files[@]}" || true
+} | awk -v rules="$rules" '
+    # The folder of the nearest rule above path (a file or a folder), or "" when none.
+    function layer_of(path,    p) {
+        p = path
+        while (p != "") {
+            if (p in allow) return p
+            if (p !~ /\//) return ""
+            sub(/\/[^\/]*$/, "", p)
         }
-        {
-            file = $0; sub(/:.*/, "", file)
-            rest = substr($0, length(file) + 2)
-            line = rest; sub(/:.*/, "", line)
-            text = substr(rest, length(line) + 2); sub(/^[ \t]+/, "", text)
+        return ""
+    }
+    # Whether list entry e admits layer t for a file of layer f.
+    function admits(e, t, f) {
+        if (t == e) return 1
+        if (index(t, e "/") != 1) return 0
+        return !(f == e || index(f, e "/") == 1)
+    }
+    BEGIN {
+        n = split(rules, lines, "\n")
+        for (i = 1; i <= n; i++) {
+            if (lines[i] == "") continue
+            k = lines[i]; sub(/:.*/, "", k)
+            v = lines[i]; sub(/^[^:]*:[ \t]*/, "", v)
+            allow[k] = v
+        }
+        status = 0
+    }
+    /^=/ {
+        file = substr($0, 2)
+        if (layer_of(file) == "") {
             top = file; sub(/\/.*/, "", top)
-            if (!(top in allow)) next
-            if (text ~ /^#[ \t]*include[ \t]*[<"]SDL/ && file !~ /^platform\/sdl\//) {
-                printf "layer check: %s:%s: %s  (only platform/sdl/ includes SDL)\n", file, line, text > "/dev/stderr"
-                bad = 1
-                next
+            if (!(top in reported)) {
+                printf "layer check: folder %s/ has code and no rule in scripts/check_layers.sh\n", top > "/dev/stderr"
+                reported[top] = 1
             }
-            if (text !~ /^#[ \t]*include[ \t]*"[^"\/]+\//) next
-            target = text; sub(/^#[ \t]*include[ \t]*"/, "", target); sub(/\/.*/, "", target)
-            if (!(target in allow) || allow[top] == "*") next
-            if (index("," allow[top] ",", "," target ",") == 0) {
-                list = allow[top]; gsub(/,/, ", ", list)
-                printf "layer check: %s:%s: %s  (%s may include: %s)\n", file, line, text, top, list > "/dev/stderr"
-                bad = 1
-            }
+            status = 1
         }
-        END { exit bad }' || status=1
-fi
+        next
+    }
+    {
+        file = $0; sub(/:.*/, "", file)
+        rest = substr($0, length(file) + 2)
+        line = rest; sub(/:.*/, "", line)
+        text = substr(rest, length(line) + 2); sub(/^[ \t]+/, "", text)
+        f = layer_of(file)
+        if (f == "") next
+        if (text ~ /^#[ \t]*include[ \t]*[<"]SDL/ && file !~ /^platform\/sdl\//) {
+            printf "layer check: %s:%s: %s  (only platform/sdl/ includes SDL)\n", file, line, text > "/dev/stderr"
+            status = 1
+            next
+        }
+        if (allow[f] == "*" || text !~ /^#[ \t]*include[ \t]*"[^"\/]+\//) next
+        target = text; sub(/^#[ \t]*include[ \t]*"/, "", target); sub(/".*/, "", target)
+        t = layer_of(target)
+        if (t == "") next
+        m = split(allow[f], list, " ")
+        for (i = 1; i <= m; i++) if (admits(list[i], t, f)) next
+        shown = allow[f]; gsub(/ /, ", ", shown)
+        printf "layer check: %s:%s: %s  (%s may include: %s)\n", file, line, text, f, shown > "/dev/stderr"
+        status = 1
+    }
+    END { exit status }' || { exit 1; }
 
-if [ "$status" -eq 0 ]; then echo "layer check: every include follows the layers"; fi
-exit $status
+echo "layer check: every include follows the layers"

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/game.h"
 #include "platform/pl_window.h"
 
 struct ZR_SOUND_EFFECT;
@@ -43,7 +44,7 @@ struct GAME_SHELL {
     int32_t shut_down;  // the shutdown has run (a second close does nothing)
     int32_t started;    // SHELL_UP_* reached
     unsigned timer_id;
-    ZR_SOUND_EFFECT *effects[23];
+    ZR_SOUND_EFFECT *effects[GAME_SOUND_EFFECTS];
     int32_t music_id;
     int32_t music_playing;
     int32_t ticks_last_frame;  // n of the previous frame's tick phase
@@ -67,8 +68,12 @@ enum : int32_t {
     SHELL_UP_GAME,  // game data loaded
 };
 
-// The sound effect file names, sound n at index n - 1.
-extern const char *const g_sound_effect_files[23];
+// The sound effects' files in effect order: effect n's at index n - 1.
+struct SHELL_EFFECT_FILE {
+    int effect;  // SND_...
+    const char *file;
+};
+extern const SHELL_EFFECT_FILE g_sound_effect_files[GAME_SOUND_EFFECTS];
 
 // The entry point: the start-up, then the main loop until the quit message, whose code it returns;
 // after a failed start-up g_shell.exit_code (0, or SHELL_EXIT_DATA_FILE when a data file was at

@@ -5,13 +5,26 @@
 #include "level/level.h"
 #include "sound/module/zr_snd.h"
 
-const char *const g_sound_effect_files[23] = {
-    "snd\\weapon1.wav",  "snd\\weapon2.wav",  "snd\\weapon3.wav",  "snd\\weapon4.wav",  "snd\\weapon5.wav",
-    "snd\\gamestar.wav", "snd\\winlevel.wav", "snd\\esckey.wav",   "snd\\menenter.wav", "snd\\menchang.wav",
-    "snd\\gameover.wav", "snd\\hsletter.wav", "snd\\hsname.wav",   "snd\\eneexplo.wav", "snd\\bulexplo.wav",
-    "snd\\basexplo.wav", "snd\\plaexplo.wav", "snd\\motexplo.wav", "snd\\newweapo.wav", "snd\\enemyfal.wav",
-    "snd\\extralif.wav", "snd\\jump.wav",     "snd\\mothersh.wav",
+constexpr SHELL_EFFECT_FILE g_sound_effect_files[GAME_SOUND_EFFECTS] = {
+    {SND_WEAPON1, "snd\\weapon1.wav"},          {SND_WEAPON2, "snd\\weapon2.wav"},
+    {SND_WEAPON3, "snd\\weapon3.wav"},          {SND_WEAPON4, "snd\\weapon4.wav"},
+    {SND_WEAPON5, "snd\\weapon5.wav"},          {SND_GAME_START, "snd\\gamestar.wav"},
+    {SND_WIN_LEVEL, "snd\\winlevel.wav"},       {SND_ESC_KEY, "snd\\esckey.wav"},
+    {SND_MENU_ENTER, "snd\\menenter.wav"},      {SND_MENU_CHANGE, "snd\\menchang.wav"},
+    {SND_GAME_OVER, "snd\\gameover.wav"},       {SND_HISCORE_LETTER, "snd\\hsletter.wav"},
+    {SND_HISCORE_NAME, "snd\\hsname.wav"},      {SND_ALIEN_EXPLODES, "snd\\eneexplo.wav"},
+    {SND_BULLET_EXPLODES, "snd\\bulexplo.wav"}, {SND_BASE_EXPLODES, "snd\\basexplo.wav"},
+    {SND_PLAYER_EXPLODES, "snd\\plaexplo.wav"}, {SND_MOTHERSHIP_EXPLODES, "snd\\motexplo.wav"},
+    {SND_NEW_WEAPON, "snd\\newweapo.wav"},      {SND_ALIEN_FALLS, "snd\\enemyfal.wav"},
+    {SND_EXTRA_LIFE, "snd\\extralif.wav"},      {SND_JUMP, "snd\\jump.wav"},
+    {SND_MOTHERSHIP, "snd\\mothersh.wav"},
 };
+// Every effect has its entry, at its own number's place.
+static_assert([] {
+    for (int i = 0; i < GAME_SOUND_EFFECTS; ++i)
+        if (g_sound_effect_files[i].effect != i + 1) return false;
+    return true;
+}());
 
 void shell_play_sound(int n) {
     if (!g_state.effects_on || n < 1 || n > GAME_SOUND_EFFECTS) return;

@@ -233,6 +233,7 @@ int shell_start_up(void *instance, const char *command_line, int show) {
         return start_up_failed();
     }
     s_ini_file[0] = '\0';
+    s_file_config.ini_file = s_ini_file;
     zr_io_init(&s_file_config);
     g_shell.started = SHELL_UP_FILES;
     read_name("StartSplash", s_title, sizeof s_title);
@@ -257,7 +258,12 @@ int shell_start_up(void *instance, const char *command_line, int show) {
 
     // A failed init may hold buffers and a window already: the display's shutdown releases them.
     g_shell.started = SHELL_UP_DISPLAY;
-    if (!zr_dsp_init(&s_app)) return start_up_failed();
+    if (!zr_dsp_init(&s_app)) {
+        // Another copy may be running in this folder: its settings file is left as it is (the
+        // heap's exit figures are not written to it).
+        s_file_config.ini_file = nullptr;
+        return start_up_failed();
+    }
     g_level_hooks.request_quit = zr_dsp_quit;
     g_level_hooks.show_message = zr_dsp_error;
 
@@ -266,7 +272,8 @@ int shell_start_up(void *instance, const char *command_line, int show) {
     zr_snd_init(&s_sound_config);
     g_shell.started = SHELL_UP_INPUT;
     for (int i = 0; i < GAME_SOUND_EFFECTS; ++i)
-        g_shell.effects[i] = g_sound_effect_files[i] ? zr_snd_effect_load(g_sound_effect_files[i]) : nullptr;
+        g_shell.effects[i] =
+            g_sound_effect_files[i].file ? zr_snd_effect_load(g_sound_effect_files[i].file) : nullptr;
     shell_install_seams();
 
     g_player1 = &s_player1;

@@ -1,4 +1,7 @@
-// Fault injection of the headless back end: a named call fails on chosen occurrences.
+// Fault injection of the headless back end: a named call fails on chosen occurrences, or the
+// process dies there.
+#include <unistd.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@ struct Fault {
     int nth;           // first failing occurrence, from 1; 0 fails every call
     int times;
     int seen;
+    bool die;  // the process ends at the nth call instead
 };
 
 std::mutex &faults_lock() {
@@ -49,7 +53,13 @@ bool matches(const std::string &fault, const std::string &call) {
 void fail(const char *call, int nth, int times) {
     if (!call || !*call || nth < 0) return;
     std::lock_guard<std::mutex> lock(faults_lock());
-    faults().push_back(Fault{normalise(call), nth, times, 0});
+    faults().push_back(Fault{normalise(call), nth, times, 0, false});
+}
+
+void die_at(const char *call, int nth) {
+    if (!call || !*call || nth < 1) return;
+    std::lock_guard<std::mutex> lock(faults_lock());
+    faults().push_back(Fault{normalise(call), nth, 1, 0, true});
 }
 
 void clear_faults() {
@@ -64,6 +74,8 @@ bool should_fail(const char *call) {
     for (Fault &f : faults()) {
         if (!matches(f.name, c)) continue;
         ++f.seen;
+        if (f.die && f.seen == f.nth) ::_exit(k_died);
+        if (f.die) continue;
         if (f.nth == 0 || (f.seen >= f.nth && f.seen - f.nth < f.times)) failing = true;
     }
     return failing;

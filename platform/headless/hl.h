@@ -19,6 +19,11 @@ void install();  // makes the headless back end the installed one
 // below it. A name without an argument matches the call with any argument.
 void fail(const char *call, int nth = 1, int times = 1);
 void clear_faults();
+// The process ends at once, as if killed, at the nth call of that name, before the call does
+// anything: nothing is flushed or closed, and the exit status is k_died. For code run in a child
+// process of a test (fork), to see what a crash at that point leaves. clear_faults drops it.
+constexpr int k_died = 86;
+void die_at(const char *call, int nth = 1);
 // Counts the call and answers whether it fails now. Used by headless service implementations only.
 bool should_fail(const char *call);
 

@@ -18,9 +18,13 @@
 
 #include "platform/pl_audio.h"
 #include "platform/pl_window.h"
+#include "sound/mp3/mp3.h"  // ZR_SOUND_FORMAT and the MP3 stream
 
 // ---------------------------------------------------------------------------------------------
 // Settings and format.
+
+// The output format chosen at start-up is a ZR_SOUND_FORMAT, declared with the MP3 stream that
+// decodes into it (the decoder sits below this module and never includes it).
 
 // Owned by the game; kept by pointer from zr_snd_init to zr_snd_deinit.
 struct ZR_SOUND_CONFIG {
@@ -33,14 +37,6 @@ struct ZR_SOUND_CONFIG {
     std::int32_t *interpolation;         // default of Interpolation; mirrored
     std::int32_t sound_menu_position;    // of the Sound pop-up in the menu bar; 0 = no menu
     std::int32_t quality_menu_position;  // of the quality pop-up in the Sound pop-up; 0 = none
-};
-
-// The output format chosen at start-up. 8-bit samples are unsigned, 16-bit signed.
-struct ZR_SOUND_FORMAT {
-    std::uint8_t bits;          // 16 or 8
-    std::uint8_t channels;      // 2 or 1
-    std::uint32_t lowest_rate;  // lowest rate the device accepted
-    std::uint32_t rate;         // the output rate: the highest accepted
 };
 
 // Messages of "Sound".
@@ -167,7 +163,6 @@ struct ZR_MUSIC_SLOT {
 
 // The MP3 stream's operations, filled by the MP3 decoder; while `open` is empty a ".MP3" load
 // shows "Could not load %s".
-struct MP3_STREAM;
 struct ZR_SND_MP3_OPS {
     MP3_STREAM *(*open)(const char *file, int flags, const ZR_SOUND_FORMAT *format);
     int (*read)(MP3_STREAM *stream, void *dst, int bytes);  // 0 once the stream has ended

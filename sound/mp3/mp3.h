@@ -5,7 +5,14 @@
 
 #include <cstdint>
 
-#include "sound/module/zr_snd.h"  // ZR_SOUND_FORMAT, the output format
+// The sound output format: the sound module chooses it at start-up, and a stream decodes into it.
+// 8-bit samples are unsigned, 16-bit signed.
+struct ZR_SOUND_FORMAT {
+    std::uint8_t bits;          // 16 or 8
+    std::uint8_t channels;      // 2 or 1
+    std::uint32_t lowest_rate;  // lowest rate the device accepted
+    std::uint32_t rate;         // the output rate: the highest accepted
+};
 
 // Frame header fields in stream order, as read after the 12 sync bits.
 struct MP3_FRAME_HEADER {

@@ -289,9 +289,10 @@ int mod_skip_frames(uint32_t bytes) {
 
 void mod_mute_channel(uint32_t channel, int enabled) {
     if (!g_mod_song.block) return;
-    uint8_t bit = enabled ? 0 : 1;
+    uint8_t bit = enabled ? 0 : CF_MUTED;
     for (uint32_t c = 0; c < channel_count.laid; ++c)
-        if (channel == 256 || channel == c) chan_flags[c] = static_cast<uint8_t>((chan_flags[c] & ~1) | bit);
+        if (channel == 256 || channel == c)
+            chan_flags[c] = static_cast<uint8_t>((chan_flags[c] & ~CF_MUTED) | bit);
 }
 
 void mod_get_status(MOD_STATUS_RECORD *s) {

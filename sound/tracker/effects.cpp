@@ -1,5 +1,5 @@
 // Effect commands that steer the song's flow or change volumes and pans: A B C D I M N O P Q S T
-// V W X and the note delay. Each behaves by module type (1, 2 or 3).
+// V W X and the note delay. Each behaves by module type (MOD_TYPE_PRE1310, 1310 or 1400).
 #include "sound/tracker/mod_internal.h"
 
 namespace {
@@ -22,7 +22,7 @@ int32_t slide_amount(uint32_t info, bool first_exception) {
     bool acts = mod_later_boundary() ||
                 (first && (fast_slides() || (first_exception && (info == 0x0F || info == 0xF0))));
     if (!acts) return 0;
-    if (g_mod_module_type == 3) {
+    if (g_mod_module_type == MOD_TYPE_1400) {
         if (x && y) return 0;
         return x ? x : -y;
     }
@@ -68,7 +68,7 @@ void fx_break(uint32_t ch) {
     decode_merge(ch);
     uint32_t info = ev_param & 0xFF;
     uint32_t row = (info >> 4) * 10 + (info & 15);
-    if (g_mod_module_type == 3 && row >= 64) row = 0;
+    if (g_mod_module_type == MOD_TYPE_1400 && row >= 64) row = 0;
     g_mod_break_row = row + 1;
     mod_add_channel_effect(fx('C'));
 }
@@ -103,12 +103,12 @@ void fx_volume_slide_tick(uint32_t, uint32_t entry) {
 void fx_channel_volume(uint32_t ch) {
     decode_merge(ch);
     uint32_t info = ev_param & 0xFF;
-    if (g_mod_module_type == 3 && info <= 64) chan_volume[ch] = static_cast<uint8_t>(info * 2);
+    if (g_mod_module_type == MOD_TYPE_1400 && info <= 64) chan_volume[ch] = static_cast<uint8_t>(info * 2);
 }
 
 void fx_channel_volume_slide(uint32_t ch) {
     decode_merge(ch);
-    if (g_mod_module_type == 3) add_packed(ch, fx('N'));
+    if (g_mod_module_type == MOD_TYPE_1400) add_packed(ch, fx('N'));
 }
 
 void fx_channel_volume_slide_tick(uint32_t, uint32_t entry) {
@@ -136,7 +136,7 @@ void fx_pan_slide_tick(uint32_t, uint32_t entry) {
 void fx_global_volume(uint32_t ch) {
     decode_merge(ch);
     uint32_t info = ev_param & 0xFF;
-    if (g_mod_module_type == 3) {
+    if (g_mod_module_type == MOD_TYPE_1400) {
         if (info <= 128) g_mod_song_volume = static_cast<uint8_t>(info);
     } else if (info <= 64) {
         g_mod_pending_global = static_cast<uint8_t>(info * 2);
@@ -145,7 +145,7 @@ void fx_global_volume(uint32_t ch) {
 
 void fx_global_volume_slide(uint32_t ch) {
     decode_merge(ch);
-    if (g_mod_module_type == 3) mod_add_channel_effect(fx('W'));
+    if (g_mod_module_type == MOD_TYPE_1400) mod_add_channel_effect(fx('W'));
 }
 
 void fx_global_volume_slide_tick(uint32_t, uint32_t entry) {
@@ -175,24 +175,25 @@ void fx_tremor_tick(uint32_t, uint32_t entry) {
     if (ch >= channel_count.laid || !mod_tick_boundary()) return;
     uint32_t x = g_info >> 4, y = g_info & 15;
     uint8_t s = chan_state[ch];
-    if (g_mod_module_type == 3) {
-        s = static_cast<uint8_t>((s & ~0x20) | ((s & 0x10) << 1));
-        if (s & 15)
+    if (g_mod_module_type == MOD_TYPE_1400) {
+        // The channel sounds while the phase is on; the off phase is silent.
+        s = static_cast<uint8_t>((s & ~CS_SOUNDING) | ((s & CS_TREMOR_ON) ? CS_SOUNDING : 0));
+        if (s & CS_TREMOR_COUNT)
             --s;
         else
-            s = static_cast<uint8_t>((s & 0x10) ? y : 0x30 + x);
+            s = static_cast<uint8_t>((s & CS_TREMOR_ON) ? y : CS_SOUNDING | CS_TREMOR_ON | x);
         chan_state[ch] = s;
         return;
     }
-    if (s & 15) {
+    if (s & CS_TREMOR_COUNT) {
         chan_state[ch] = static_cast<uint8_t>(s - 1);
         return;
     }
-    if (s & 0x10) {
-        chan_state[ch] = static_cast<uint8_t>(0x20 + y);
+    if (s & CS_TREMOR_ON) {
+        chan_state[ch] = static_cast<uint8_t>(CS_SOUNDING | y);
         mod_for_channel_voices(ch, tremor_off);
     } else {
-        chan_state[ch] = static_cast<uint8_t>(0x30 + x);
+        chan_state[ch] = static_cast<uint8_t>(CS_SOUNDING | CS_TREMOR_ON | x);
         mod_for_channel_voices(ch, tremor_on);
     }
 }
@@ -236,7 +237,7 @@ void fx_retrigger_tick(uint32_t, uint32_t entry) {
     if (ch >= channel_count.laid || !mod_tick_boundary()) return;
     uint32_t x = g_info >> 4, y = g_info & 15;
     if (y == 0) {
-        if (g_mod_module_type != 3) return;
+        if (g_mod_module_type != MOD_TYPE_1400) return;
         y = 1;
     }
     uint32_t count = chan_retrig[ch] >> 4;
@@ -244,7 +245,8 @@ void fx_retrigger_tick(uint32_t, uint32_t entry) {
         chan_retrig[ch] = static_cast<uint8_t>(((count - 1) << 4) | (chan_retrig[ch] & 15));
         return;
     }
-    bool play = (chan_flags[ch] & 4) && (g_mod_module_type != 3 || mod_count_channel_voices(ch) > 0);
+    bool play = (chan_flags[ch] & CF_INSTRUMENT) &&
+                (g_mod_module_type != MOD_TYPE_1400 || mod_count_channel_voices(ch) > 0);
     if (play) {
         int32_t vol = chan_note_volume[ch];
         static const int8_t add[16] = {0, -2, -4, -8, -16, -32, 0, 0, 0, 2, 4, 8, 16, 32, 0, 0};
@@ -279,34 +281,38 @@ void fx_special(uint32_t ch) {
     uint32_t info = ev_param & 0xFF, x = info >> 4, y = info & 15;
     uint8_t type = g_mod_module_type;
     switch (x) {
-        case 1:
-            if (type == 2)
-                chan_waveforms[ch] =
-                    static_cast<uint8_t>(y ? chan_waveforms[ch] | 0x40 : chan_waveforms[ch] & ~0x40);
+        case FX_S_GLISSANDO:
+            if (type == MOD_TYPE_1310)
+                chan_waveforms[ch] = static_cast<uint8_t>(y ? chan_waveforms[ch] | CW_GLISSANDO
+                                                            : chan_waveforms[ch] & ~CW_GLISSANDO);
             break;
-        case 3:
-        case 4: {
-            if (type == 3 && y > 3) break;
-            uint32_t shift = x == 3 ? 0 : 2;
-            chan_waveforms[ch] =
-                static_cast<uint8_t>((chan_waveforms[ch] & ~(3u << shift)) | ((y & 3) << shift));
-            if (type != 3 && !(y & 4)) (x == 3 ? chan_vibrato_pos : chan_tremolo_pos)[ch] = 0;
+        case FX_S_VIBRATO_WAVEFORM:
+        case FX_S_TREMOLO_WAVEFORM: {
+            if (type == MOD_TYPE_1400 && y > CW_WAVEFORM) break;
+            bool vibrato = x == FX_S_VIBRATO_WAVEFORM;
+            uint32_t shift = vibrato ? CW_VIBRATO_SHIFT : CW_TREMOLO_SHIFT;
+            chan_waveforms[ch] = static_cast<uint8_t>(
+                (chan_waveforms[ch] & ~(uint32_t{CW_WAVEFORM} << shift)) | ((y & CW_WAVEFORM) << shift));
+            if (type != MOD_TYPE_1400 && !(y & FX_S_WAVEFORM_KEEP))
+                (vibrato ? chan_vibrato_pos : chan_tremolo_pos)[ch] = 0;
             break;
         }
-        case 5:
-            if (y <= 3) chan_waveforms[ch] = static_cast<uint8_t>((chan_waveforms[ch] & ~0x30) | (y << 4));
+        case FX_S_PANBRELLO_WAVEFORM:
+            if (y <= CW_WAVEFORM)
+                chan_waveforms[ch] = static_cast<uint8_t>(
+                    (chan_waveforms[ch] & ~(CW_WAVEFORM << CW_PANBRELLO_SHIFT)) | (y << CW_PANBRELLO_SHIFT));
             break;
-        case 6:
-            if (type == 3) g_mod_tick_counter += static_cast<int32_t>(y * 6);
+        case FX_S_ROW_EXTEND:
+            if (type == MOD_TYPE_1400) g_mod_tick_counter += static_cast<int32_t>(y * 6);
             break;
-        case 8:
+        case FX_S_PAN:
             chan_pan[ch] = static_cast<uint8_t>(y * 8);
             break;
-        case 10:
-            if (type == 3) chan_retrig[ch] = static_cast<uint8_t>((chan_retrig[ch] & 0xF0) | y);
+        case FX_S_OFFSET_HIGH:
+            if (type == MOD_TYPE_1400) chan_retrig[ch] = static_cast<uint8_t>((chan_retrig[ch] & 0xF0) | y);
             break;
-        case 11:
-            if (type == 3) {
+        case FX_S_PATTERN_LOOP:
+            if (type == MOD_TYPE_1400) {
                 if (y == 0) {
                     chan_loop_row[ch] = g_mod_row;
                 } else if (chan_loop_count[ch] == 1) {
@@ -316,19 +322,20 @@ void fx_special(uint32_t ch) {
                     if (chan_loop_count[ch] == 0) chan_loop_count[ch] = static_cast<uint8_t>(y + 1);
                     --chan_loop_count[ch];
                     if (chan_loop_count[ch]) {
-                        chan_flags[ch] |= 8;
+                        chan_flags[ch] |= CF_LOOP_BACK;
                         g_mod_loop_request = 1;
                     }
                 }
                 break;
             }
-            if (type == 1 && g_mod_loop_row == -1) g_mod_loop_row = static_cast<int32_t>(g_mod_row);
+            if (type == MOD_TYPE_PRE1310 && g_mod_loop_row == -1)
+                g_mod_loop_row = static_cast<int32_t>(g_mod_row);
             if (y == 0) {
                 g_mod_loop_row = static_cast<int32_t>(g_mod_row);
                 g_mod_loop_active = 0;
                 break;
             }
-            if (type == 1 && g_mod_loop_active == 1) g_mod_loop_signal = 1;
+            if (type == MOD_TYPE_PRE1310 && g_mod_loop_active == 1) g_mod_loop_signal = 1;
             g_mod_loop_active = 1;
             if (g_mod_loop_count == 0) {
                 g_mod_loop_count = static_cast<uint8_t>(y);
@@ -337,11 +344,11 @@ void fx_special(uint32_t ch) {
                 if (--g_mod_loop_count) g_mod_loop_request = 1;
             } else {
                 g_mod_loop_count = 0;
-                if (type == 2 && g_mod_row >= 63) g_mod_loop_row = 0;
+                if (type == MOD_TYPE_1310 && g_mod_row >= 63) g_mod_loop_row = 0;
             }
             break;
-        case 14:
-            if (type == 3 && g_mod_pattern_delay) break;
+        case FX_S_PATTERN_DELAY:
+            if (type == MOD_TYPE_1400 && g_mod_pattern_delay) break;
             g_mod_pattern_delay = g_mod_delay_rows = y;
             break;
         default:
@@ -353,11 +360,11 @@ void fx_special(uint32_t ch) {
 void fx_special_tick(uint32_t v, uint32_t slot) {
     uint32_t p = vfx_param[v * voice_effect_slots.laid + slot] & 0xFF, x = p >> 4, y = p & 15;
     uint32_t ch = voice_channel[v];
-    if (x == 8) {
+    if (x == FX_S_PAN) {
         if (mod_first_subtick() && ch < channel_count.laid) voice_pan[v] = static_cast<uint8_t>(y * 8);
-    } else if (x == 12) {
+    } else if (x == FX_S_NOTE_CUT) {
         if (y == 0) {
-            if (g_mod_module_type != 3) return;
+            if (g_mod_module_type != MOD_TYPE_1400) return;
             y = 1;
         }
         if (mod_tick_boundary() && mod_tick_number() == y) mod_voice_key_off(v);
@@ -368,7 +375,7 @@ void fx_special_tick(uint32_t v, uint32_t slot) {
 void fx_tempo(uint32_t ch) {
     decode_merge(ch);
     uint32_t info = ev_param & 0xFF;
-    if (g_mod_module_type == 3) {
+    if (g_mod_module_type == MOD_TYPE_1400) {
         if (info >= 0x20)
             mod_set_tick_length(600000000u / info);
         else
@@ -397,7 +404,7 @@ void set_voice_pan(uint32_t v) {
 
 void fx_set_pan(uint32_t ch) {
     decode_merge(ch);
-    if (g_mod_module_type != 3) return;
+    if (g_mod_module_type != MOD_TYPE_1400) return;
     // The parameter is on a 0..255 scale; 255 is full right (128).
     uint32_t pan = ((ev_param & 0xFF) + 1) / 2;
     chan_pan[ch] = static_cast<uint8_t>(pan);
@@ -410,10 +417,10 @@ void fx_note_delay(uint32_t ch) {
     mod_decode_event(ch);
     mod_merge_effect_memory(ch, fx('S'));
     uint32_t info = ev_param & 0xFF;
-    if ((info >> 4) != 13) return;
+    if ((info >> 4) != FX_S_NOTE_DELAY) return;
     uint32_t y = info & 15;
     int32_t wait = static_cast<int32_t>(y * 6);
-    if (y == 0) wait = g_mod_module_type == 3 ? 6 : -1;
+    if (y == 0) wait = g_mod_module_type == MOD_TYPE_1400 ? 6 : -1;
     stream_wait[ch] = wait;
     if (ch >= g_mod_run_bound) g_mod_run_bound = g_mod_wait_bound = ch + 1;
 }

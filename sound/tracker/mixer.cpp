@@ -204,7 +204,7 @@ int64_t base_multi(uint32_t v) {
 // voice's send (0 when it is only advanced); false when the voice was released.
 bool mod_voice_update(uint32_t v, int64_t base, MOD_MIX_PARAMS &p) {
     uint32_t ch = voice_channel[v];
-    bool sounding = ch < channel_count.laid && (chan_state[ch] & 0x20);
+    bool sounding = ch < channel_count.laid && (chan_state[ch] & CS_SOUNDING);
     int32_t vol = voice_volume[v], pan = voice_pan[v];
     if (ch < channel_count.laid) {
         vol += chan_tremolo_offset[ch];
@@ -647,7 +647,7 @@ void mod_render_chunk(uint32_t frames) {
                 if (!active) first = s;
                 ++active;
             }
-        if ((chan_flags[ch] & 1) || active == 0) {
+        if ((chan_flags[ch] & CF_MUTED) || active == 0) {
             mod_voice_advance(v, frames);
             continue;
         }

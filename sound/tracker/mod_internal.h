@@ -108,6 +108,33 @@ constexpr uint16_t VF_FREE = 0x40;
 constexpr uint16_t VF_RELEASED = 0x80;
 constexpr uint16_t VF_SAMPLE_VOICE = 0x200;
 
+// Channel flags (chan_flags).
+constexpr uint8_t CF_MUTED = 0x01;       // the mixer only advances the channel's voices
+constexpr uint8_t CF_VOICE = 0x02;       // chan_voice is the channel's current voice
+constexpr uint8_t CF_INSTRUMENT = 0x04;  // chan_instrument is valid
+constexpr uint8_t CF_LOOP_BACK = 0x08;   // the channel's own pattern loop goes back (MOD_TYPE_1400)
+
+// Channel state (chan_state): the tremor's phase and its ticks left in it, and whether the
+// channel sounds (tremor silences it in MOD_TYPE_1400).
+constexpr uint8_t CS_TREMOR_COUNT = 0x0F;
+constexpr uint8_t CS_TREMOR_ON = 0x10;
+constexpr uint8_t CS_SOUNDING = 0x20;
+
+// Waveform selections (chan_waveforms): two bits each for vibrato, tremolo and panbrello (sine,
+// ramp, square, random), and glissando.
+constexpr uint8_t CW_WAVEFORM = 0x03;
+constexpr uint8_t CW_VIBRATO_SHIFT = 0;
+constexpr uint8_t CW_TREMOLO_SHIFT = 2;
+constexpr uint8_t CW_PANBRELLO_SHIFT = 4;
+constexpr uint8_t CW_GLISSANDO = 0x40;
+
+// chan_vibrato: the channel's last vibrato was a fine one (U).
+constexpr uint8_t CV_FINE = 0x40;
+
+// A song's default channel flags (MOD_SONG_HEADER::default_flags).
+constexpr uint8_t MOD_CHANNEL_NORMAL = 0x10;
+constexpr uint8_t MOD_CHANNEL_START_MUTED = 0x20;
+
 // ---------------------------------------------------------------------------------------------
 // The active song, unpacked.
 
@@ -143,6 +170,14 @@ extern int32_t g_mod_loop_row;
 extern uint8_t g_mod_loop_count, g_mod_loop_request, g_mod_loop_active, g_mod_loop_signal;
 extern uint8_t g_mod_global_volume, g_mod_pending_global, g_mod_song_volume, g_mod_mix_volume,
     g_mod_song_separation, g_mod_module_type;
+
+// Module types, the three families of behaviour chosen by the tracker version that saved a
+// module; MOD_SONG_HEADER::format_flags holds the type in bits 5-7.
+constexpr uint8_t MOD_TYPE_PRE1310 = 1;  // saved before version 0x1310
+constexpr uint8_t MOD_TYPE_1310 = 2;     // from 0x1310, before 0x1400
+constexpr uint8_t MOD_TYPE_1400 = 3;     // 0x1400 and later
+constexpr uint8_t MOD_FORMAT_TYPE_SHIFT = 5;
+
 extern MOD_STREAM *stream_record[256];
 extern const uint8_t *stream_cursor[256];
 extern int32_t stream_next_delta[256], stream_wait[256];
@@ -155,6 +190,22 @@ constexpr uint8_t fx(char letter) {
     return static_cast<uint8_t>(letter - 'A' + 33);
 }
 constexpr uint8_t FX_NOTE_DELAY = 59;
+
+// Sub-commands of S, the high four bits of its info byte (the low four are their argument).
+constexpr uint8_t FX_S_GLISSANDO = 1;
+constexpr uint8_t FX_S_VIBRATO_WAVEFORM = 3;
+constexpr uint8_t FX_S_TREMOLO_WAVEFORM = 4;
+constexpr uint8_t FX_S_PANBRELLO_WAVEFORM = 5;
+constexpr uint8_t FX_S_ROW_EXTEND = 6;  // the row lasts that many ticks longer
+constexpr uint8_t FX_S_PAN = 8;
+constexpr uint8_t FX_S_OFFSET_HIGH = 10;  // the high part of the next sample offset
+constexpr uint8_t FX_S_PATTERN_LOOP = 11;
+constexpr uint8_t FX_S_NOTE_CUT = 12;
+constexpr uint8_t FX_S_NOTE_DELAY = 13;  // converted into its own event, FX_NOTE_DELAY
+constexpr uint8_t FX_S_PATTERN_DELAY = 14;
+// Before MOD_TYPE_1400 this bit of a waveform sub-command's argument keeps the waveform's
+// position, which otherwise restarts (MOD_TYPE_1400 ignores arguments above 3).
+constexpr uint8_t FX_S_WAVEFORM_KEEP = 4;
 
 // The current event.
 extern uint8_t ev_code, ev_note, ev_param_bytes, ev_rows, ev_prefix, ev_select;

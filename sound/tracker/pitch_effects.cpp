@@ -32,7 +32,7 @@ int32_t random_wave() {
     return static_cast<int32_t>(mod_random() & 511) - 255;
 }
 
-// Waveform value: types 1 and 2 by position 0..63, type 3 by index 0..255.
+// Waveform value: by position 0..63, or for MOD_TYPE_1400 (type3) by index 0..255.
 int32_t wave(uint32_t form, uint32_t pos, bool type3) {
     form &= 3;
     if (form == 3) return random_wave();
@@ -132,15 +132,15 @@ void tone_porta_setup(uint32_t ch) {
             sample = mod_find_sample(number);
             looked_up = true;
         }
-        if (sample < 0 && (!inst || (g_mod_song.header->mode_flags & 2)) && (chan_flags[ch] & 4))
+        if (sample < 0 && (!inst || (g_mod_song.header->mode_flags & 2)) && (chan_flags[ch] & CF_INSTRUMENT))
             sample = mod_find_sample(chan_instrument[ch]);
-    } else if (chan_flags[ch] & 4) {
+    } else if (chan_flags[ch] & CF_INSTRUMENT) {
         sample = mod_find_sample(chan_instrument[ch]);
     }
     if (sample < 0) {
         if (looked_up) {
             chan_instrument[ch] = 0;
-            chan_flags[ch] |= 4;
+            chan_flags[ch] |= CF_INSTRUMENT;
         }
         merge_info(ch, fx('G'), info);
         mod_for_channel_voices(ch, mod_voice_key_off);
@@ -162,7 +162,7 @@ void tone_porta_setup(uint32_t ch) {
             uint32_t inst = 0;
             if (bytes == 4 && ((param >> 16) & 0xFFFF))
                 inst = ((param >> 16) & 0xFFFF) - 1;
-            else if (chan_flags[ch] & 4)
+            else if (chan_flags[ch] & CF_INSTRUMENT)
                 inst = chan_instrument[ch];
             else
                 ok = false;
@@ -222,7 +222,7 @@ void fx_tone_porta_tick(uint32_t v, uint32_t s) {
         if (target && period != target) {
             if (std::llabs(target - period) <= speed) {
                 period = target;
-                if (g_mod_module_type == 3) chan_porta_target[ch] = 0;
+                if (g_mod_module_type == MOD_TYPE_1400) chan_porta_target[ch] = 0;
             } else {
                 period += period < target ? speed : -speed;
             }
@@ -230,7 +230,7 @@ void fx_tone_porta_tick(uint32_t v, uint32_t s) {
         }
     }
     i = slot_index(v, s);
-    if (vfx_code[i]) vfx_value[i] = (chan_waveforms[ch] & 0x40) ? glissando_factor(v) : 0x10000;
+    if (vfx_code[i]) vfx_value[i] = (chan_waveforms[ch] & CW_GLISSANDO) ? glissando_factor(v) : 0x10000;
 }
 
 // --- H U R Y: waveform effects with their memory rules
@@ -253,10 +253,10 @@ uint32_t waveform_setup(uint32_t ch, uint32_t code, bool y_from_memory, bool own
 
 void vibrato_setup(uint32_t ch, uint32_t code) {
     if (code == fx('U'))
-        chan_vibrato[ch] |= 0x40;
+        chan_vibrato[ch] |= CV_FINE;
     else
-        chan_vibrato[ch] &= static_cast<uint8_t>(~0x40);
-    bool t3 = g_mod_module_type == 3;
+        chan_vibrato[ch] &= static_cast<uint8_t>(~CV_FINE);
+    bool t3 = g_mod_module_type == MOD_TYPE_1400;
     ev_param = waveform_setup(ch, code, t3, t3);
     mod_channel_add_voice_effect(ch, code);
 }
@@ -271,7 +271,7 @@ void vibrato_tick(uint32_t v, uint32_t s) {
     uint32_t ch = voice_channel[v];
     if (ch >= channel_count.laid) return;
     uint8_t code = vfx_code[i];
-    bool t3 = g_mod_module_type == 3;
+    bool t3 = g_mod_module_type == MOD_TYPE_1400;
     if (mod_first_subtick()) {
         if (t3 && voice_position[v] == 0 && voice_fraction[v] == 0) chan_vibrato_pos[ch] = 0;
     } else if (mod_tick_boundary()) {
@@ -286,13 +286,15 @@ void vibrato_tick(uint32_t v, uint32_t s) {
     static const int shifts[4] = {4, 5, 7, 8};
     int shift = shifts[g_mod_song.header->play_flags & 3] + (code == fx('U') ? 2 : 0);
     uint32_t pos = t3 ? chan_vibrato_pos[ch] * 4u : chan_vibrato_pos[ch];
-    int32_t value = wave(chan_waveforms[ch] & 3, pos, t3) * static_cast<int32_t>(vfx_param[i] & 15) >> shift;
+    int32_t value = wave((chan_waveforms[ch] >> CW_VIBRATO_SHIFT) & CW_WAVEFORM, pos, t3) *
+                        static_cast<int32_t>(vfx_param[i] & 15) >>
+                    shift;
     vfx_value[i] = static_cast<uint32_t>(value);
 }
 
 void fx_tremolo(uint32_t ch) {
     mod_decode_event(ch);
-    ev_param = waveform_setup(ch, fx('R'), g_mod_module_type == 3, true);
+    ev_param = waveform_setup(ch, fx('R'), g_mod_module_type == MOD_TYPE_1400, true);
     mod_channel_add_voice_effect(ch, fx('R'));
 }
 
@@ -300,14 +302,15 @@ void fx_tremolo_tick(uint32_t v, uint32_t s) {
     uint32_t i = slot_index(v, s);
     uint32_t ch = voice_channel[v];
     if (ch >= channel_count.laid) return;
-    bool t3 = g_mod_module_type == 3;
+    bool t3 = g_mod_module_type == MOD_TYPE_1400;
     if (!mod_first_subtick()) {
         if (!mod_tick_boundary()) return;
         chan_tremolo_pos[ch] = static_cast<uint8_t>((chan_tremolo_pos[ch] + ((vfx_param[i] >> 4) & 15)) & 63);
     }
     uint32_t pos = t3 ? chan_tremolo_pos[ch] * 4u : chan_tremolo_pos[ch];
-    int32_t value =
-        wave((chan_waveforms[ch] >> 2) & 3, pos, t3) * static_cast<int32_t>(vfx_param[i] & 15) >> 6;
+    int32_t value = wave((chan_waveforms[ch] >> CW_TREMOLO_SHIFT) & CW_WAVEFORM, pos, t3) *
+                        static_cast<int32_t>(vfx_param[i] & 15) >>
+                    6;
     if (t3) {
         vfx_value[i] = static_cast<uint32_t>(value);
         chan_tremolo_offset[ch] = 0;
@@ -320,7 +323,7 @@ void fx_tremolo_tick(uint32_t v, uint32_t s) {
 void fx_panbrello(uint32_t ch) {
     mod_decode_event(ch);
     ev_param = waveform_setup(ch, fx('Y'), true, true);
-    if (g_mod_module_type == 3) mod_channel_add_voice_effect(ch, fx('Y'));
+    if (g_mod_module_type == MOD_TYPE_1400) mod_channel_add_voice_effect(ch, fx('Y'));
 }
 
 void fx_panbrello_tick(uint32_t v, uint32_t s) {
@@ -329,7 +332,7 @@ void fx_panbrello_tick(uint32_t v, uint32_t s) {
     if (ch >= channel_count.laid || !mod_tick_boundary()) return;
     uint32_t x = (vfx_param[i] >> 4) & 15, y = vfx_param[i] & 15;
     chan_panbrello_pos[ch] = static_cast<uint8_t>(chan_panbrello_pos[ch] + x);
-    uint32_t form = (chan_waveforms[ch] >> 4) & 3;
+    uint32_t form = (chan_waveforms[ch] >> CW_PANBRELLO_SHIFT) & CW_WAVEFORM;
     int32_t w;
     if (form == 3) {
         if (g_pan_hold[ch] == 0) {
@@ -372,7 +375,7 @@ void fx_vibrato_volume_slide(uint32_t ch) {
     mod_decode_event(ch);
     uint32_t info = ev_param & 0xFF, bytes = ev_param_bytes;
     uint8_t prefix = ev_prefix, rows = ev_rows;
-    uint32_t code = (g_mod_module_type == 3 && (chan_vibrato[ch] & 0x40)) ? fx('U') : fx('H');
+    uint32_t code = (g_mod_module_type == MOD_TYPE_1400 && (chan_vibrato[ch] & CV_FINE)) ? fx('U') : fx('H');
     ev_param = 0;
     ev_param_bytes = 0;
     vibrato_setup(ch, code);
@@ -381,7 +384,8 @@ void fx_vibrato_volume_slide(uint32_t ch) {
     ev_rows = rows;
     mod_merge_effect_memory(ch, fx('D'));
     uint32_t d = ev_param & 0xFF;
-    if (g_mod_module_type != 3 && (d >> 4) && (d & 15) && ((d >> 4) == 15 || (d & 15) == 15)) d = 0;
+    if (g_mod_module_type != MOD_TYPE_1400 && (d >> 4) && (d & 15) && ((d >> 4) == 15 || (d & 15) == 15))
+        d = 0;
     add_volume_slide(ch, d, prefix);
 }
 

@@ -74,7 +74,7 @@ void write_row(ChannelWriter &w, uint32_t row, Cell *cells, int count, uint16_t 
             cells[i].note = 0xFF;
             cells[i].instrument = 0;
         }
-        if (cells[i].command == CMD_S && (cells[i].info & 0xF0) == 0xD0) delayed = true;
+        if (cells[i].command == CMD_S && (cells[i].info >> 4) == FX_S_NOTE_DELAY) delayed = true;
     }
     for (int i = count - 1; i >= 0; --i)
         if (cells[i].command == CMD_S) {
@@ -286,7 +286,8 @@ MOD_SONG_BLOCK *s3m_convert(const uint8_t *image, size_t size, int mode, MOD_POO
         h->min_frequency = 0x1B100;
         h->max_frequency = 0x369D600;
     }
-    h->format_flags += v < 0x1310 ? 0x20 : v < 0x1400 ? 0x40 : 0x60;
+    uint8_t type = v < 0x1310 ? MOD_TYPE_PRE1310 : v < 0x1400 ? MOD_TYPE_1310 : MOD_TYPE_1400;
+    h->format_flags += static_cast<uint8_t>(type << MOD_FORMAT_TYPE_SHIFT);
     h->default_volumes = h->volumes;
     h->default_pans = h->pans;
     h->default_flags = h->flags;
@@ -304,7 +305,7 @@ MOD_SONG_BLOCK *s3m_convert(const uint8_t *image, size_t size, int mode, MOD_POO
     if (v < 0x1400) {
         converted = 31;
         for (int c = 0; c < 32; ++c) {
-            h->flags[c] = 0x10;
+            h->flags[c] = MOD_CHANNEL_NORMAL;
             h->pans[c] = c < 8 ? (mode == 0 ? 0 : 24) : c < 16 ? (mode == 0 ? 128 : 96) : 64;
         }
         for (int c = 0; c < converted; ++c) {
@@ -317,7 +318,8 @@ MOD_SONG_BLOCK *s3m_convert(const uint8_t *image, size_t size, int mode, MOD_POO
     } else {
         converted = 32;
         for (int c = 0; c < 32; ++c) {
-            h->flags[c] = (settings[c] & 0x80) ? 0x30 : 0x10;
+            h->flags[c] =
+                (settings[c] & 0x80) ? MOD_CHANNEL_NORMAL | MOD_CHANNEL_START_MUTED : MOD_CHANNEL_NORMAL;
             h->pans[c] = 64;
             settings[c] = static_cast<uint8_t>((settings[c] & 0xE0) | c);
             map[c][0] = static_cast<uint8_t>(0x81 + c);

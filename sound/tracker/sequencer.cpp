@@ -15,7 +15,7 @@ uint32_t g_mod_break_row = 0, g_mod_jump_order = 0, g_mod_pattern_delay = 0, g_m
 int32_t g_mod_loop_row = -1;
 uint8_t g_mod_loop_count = 0, g_mod_loop_request = 0, g_mod_loop_active = 0, g_mod_loop_signal = 0;
 uint8_t g_mod_global_volume = 0, g_mod_pending_global = 0, g_mod_song_volume = 0, g_mod_mix_volume = 0,
-        g_mod_song_separation = 0, g_mod_module_type = 1;
+        g_mod_song_separation = 0, g_mod_module_type = MOD_TYPE_PRE1310;
 MOD_STREAM *stream_record[256];
 const uint8_t *stream_cursor[256];
 int32_t stream_next_delta[256], stream_wait[256];
@@ -128,7 +128,7 @@ void mod_skip_channel_event(uint32_t ch) {
 }
 
 void mod_clamp_volumes(uint32_t ch) {
-    if (g_mod_module_type > 2) return;
+    if (g_mod_module_type > MOD_TYPE_1310) return;
     if (chan_note_volume[ch] == 64) chan_note_volume[ch] = 63;
     for (uint32_t v = 0; v < voice_count.laid; ++v)
         if (voice_note_volume[v] == 64) {
@@ -217,13 +217,13 @@ void mod_check_loop() {
 bool mod_apply_pattern_loop() {
     if (!g_mod_loop_request) return false;
     uint32_t from = g_mod_row;
-    if (g_mod_module_type == 2) {
+    if (g_mod_module_type == MOD_TYPE_1310) {
         g_mod_row = g_mod_loop_row < 0 ? 0 : static_cast<uint32_t>(g_mod_loop_row);
-    } else if (g_mod_module_type == 3) {
+    } else if (g_mod_module_type == MOD_TYPE_1400) {
         bool found = false;
         for (uint32_t c = 0; c < channel_count.laid; ++c)
-            if (chan_flags[c] & 8) {
-                chan_flags[c] &= static_cast<uint8_t>(~8);
+            if (chan_flags[c] & CF_LOOP_BACK) {
+                chan_flags[c] &= static_cast<uint8_t>(~CF_LOOP_BACK);
                 g_mod_row = chan_loop_row[c];
                 found = true;
             }
@@ -241,7 +241,7 @@ bool mod_apply_pattern_loop() {
 }
 
 bool mod_loop_back() {
-    if (g_mod_module_type != 1 || !g_mod_loop_request) return false;
+    if (g_mod_module_type != MOD_TYPE_PRE1310 || !g_mod_loop_request) return false;
     uint32_t from = g_mod_row - 1;
     g_mod_row = g_mod_loop_row < 0 ? 0 : static_cast<uint32_t>(g_mod_loop_row);
     g_mod_loop_request = 0;
@@ -285,7 +285,7 @@ void mod_new_row() {
         return;
     }
     ++g_mod_row;
-    for (uint32_t c = 0; c < channels; ++c) chan_state[c] |= 0x20;  // mod_mark_all_channels
+    for (uint32_t c = 0; c < channels; ++c) chan_state[c] |= CS_SOUNDING;  // mod_mark_all_channels
     if (mod_apply_break_jump()) {
         mod_next_order();
         mod_check_loop();
@@ -468,7 +468,7 @@ void mod_next_order() {
         g_mod_loop_row = -1;
         g_mod_loop_count = 0;
         g_mod_loop_request = 0;
-        if (g_mod_module_type >= 2) {
+        if (g_mod_module_type >= MOD_TYPE_1310) {
             g_mod_loop_row = 0;
             g_mod_loop_active = 0;
         }
@@ -498,9 +498,9 @@ void mod_song_start() {
         bool table = c <= h->last_table_channel && c < 32;
         chan_volume[c] = table ? h->default_volumes[c] : 128;
         chan_pan[c] = table ? h->default_pans[c] : 64;
-        chan_flags[c] = (table && (h->default_flags[c] & 0x20)) ? 1 : 0;
+        chan_flags[c] = (table && (h->default_flags[c] & MOD_CHANNEL_START_MUTED)) ? CF_MUTED : 0;
         chan_porta_target[c] = 0xFFFFFFFFu;
-        chan_state[c] = 0x20;
+        chan_state[c] = CS_SOUNDING;
     }
     if (g_mod_song.send_word == 0)
         for (uint32_t c = 0; c < channels; ++c)
@@ -520,8 +520,8 @@ void mod_song_start() {
     g_mod_song_volume = h->song_volume;
     g_mod_global_volume = g_mod_pending_global = h->global_volume;
     g_mod_song_separation = h->separation;
-    g_mod_module_type = static_cast<uint8_t>(h->format_flags >> 5);
-    if (g_mod_module_type >= 2) {
+    g_mod_module_type = static_cast<uint8_t>(h->format_flags >> MOD_FORMAT_TYPE_SHIFT);
+    if (g_mod_module_type >= MOD_TYPE_1310) {
         g_mod_loop_row = 0;
         g_mod_loop_active = 0;
     }

@@ -317,7 +317,7 @@ int mod_new_song(int slot) {
     h->max_frequency = 0xFFFFFFFFu;
     std::memset(h->volumes, 128, 16);
     std::memset(h->pans, 64, 16);
-    std::memset(h->flags, 16, 16);
+    std::memset(h->flags, MOD_CHANNEL_NORMAL, 16);
     h->default_volumes = h->volumes;
     h->default_pans = h->pans;
     h->default_flags = h->flags;

@@ -103,7 +103,7 @@ void cmd_volume(uint32_t ch) {
         for (uint32_t v = 0; v < voice_count.laid; ++v)
             if (voice_channel[v] == ch && !(voice_flags[v] & VF_SAMPLE_VOICE)) set(v);
     } else if (ev_prefix & 2) {
-        if (!(chan_flags[ch] & 2)) return;
+        if (!(chan_flags[ch] & CF_VOICE)) return;
         set(chan_voice[ch]);
     } else {
         for (uint32_t v = 0; v < voice_count.laid; ++v)
@@ -193,7 +193,7 @@ uint32_t mod_for_channel_voices(uint32_t ch, MOD_VOICE_CB cb) {
     uint32_t saved = g_mod_cb_channel;
     g_mod_cb_channel = ch;
     if (!(ev_prefix & 1) && (ev_prefix & 2)) {
-        if (ch < channel_count.laid && (chan_flags[ch] & 2) && chan_voice[ch] < voice_count.laid) {
+        if (ch < channel_count.laid && (chan_flags[ch] & CF_VOICE) && chan_voice[ch] < voice_count.laid) {
             cb(chan_voice[ch]);
             calls = 1;
         }
@@ -209,7 +209,8 @@ uint32_t mod_for_channel_voices(uint32_t ch, MOD_VOICE_CB cb) {
 }
 
 uint32_t mod_count_channel_voices(uint32_t ch) {
-    if (!(ev_prefix & 1) && (ev_prefix & 2)) return (ch < channel_count.laid && (chan_flags[ch] & 2)) ? 1 : 0;
+    if (!(ev_prefix & 1) && (ev_prefix & 2))
+        return (ch < channel_count.laid && (chan_flags[ch] & CF_VOICE)) ? 1 : 0;
     uint32_t n = 0;
     for (uint32_t v = 0; v < voice_count.laid; ++v)
         if (selected(v, ch)) ++n;
@@ -229,8 +230,8 @@ void mod_voice_stop(uint32_t v) {
     voice_flags[v] |= VF_FREE | VF_RELEASED;
     if (voice_flags[v] & VF_SAMPLE_VOICE) return;
     uint32_t ch = voice_channel[v];
-    if (ch < channel_count.laid && (chan_flags[ch] & 2) && chan_voice[ch] == v)
-        chan_flags[ch] &= static_cast<uint8_t>(~2);
+    if (ch < channel_count.laid && (chan_flags[ch] & CF_VOICE) && chan_voice[ch] == v)
+        chan_flags[ch] &= static_cast<uint8_t>(~CF_VOICE);
     for (uint32_t s = 0; s < voice_effect_slots.laid; ++s) vfx_code[v * voice_effect_slots.laid + s] = 0;
 }
 
@@ -337,7 +338,7 @@ void mod_note_on(uint32_t ch, int flag) {
     bool direct = false;
     uint32_t number;
     if (ev_param_bytes == 0) {
-        if (!(chan_flags[ch] & 4)) return;
+        if (!(chan_flags[ch] & CF_INSTRUMENT)) return;
         number = chan_instrument[ch];
         sample = mod_find_sample(number);
         if (sample < 0) return;
@@ -348,7 +349,7 @@ void mod_note_on(uint32_t ch, int flag) {
         if (sample >= 0) {
             direct = true;
         } else if (g_mod_song.header->mode_flags & 2) {
-            if (!(chan_flags[ch] & 4)) return;
+            if (!(chan_flags[ch] & CF_INSTRUMENT)) return;
             number = chan_instrument[ch];
             sample = mod_find_sample(number);
         }
@@ -365,7 +366,7 @@ void mod_note_on(uint32_t ch, int flag) {
     chan_note_volume[ch] = static_cast<uint8_t>(volume);
     chan_tremor_volume[ch] = static_cast<uint8_t>(volume);
     uint32_t pan = ev_param_bytes == 4 ? (ev_param >> 16) & 0xFF : 0xFF;
-    if (g_mod_module_type == 3) {
+    if (g_mod_module_type == MOD_TYPE_1400) {
         chan_retrig[ch] &= 0x0F;
     } else {
         chan_vibrato_pos[ch] = 0;
@@ -379,7 +380,7 @@ void mod_note_on(uint32_t ch, int flag) {
     chan_instrument[ch] = static_cast<uint16_t>(number);
     // Flagged after the allocation: taking the channel's own released voice clears its flag.
     uint32_t v = mod_voice_alloc();
-    chan_flags[ch] |= 6;
+    chan_flags[ch] |= CF_VOICE | CF_INSTRUMENT;
     chan_voice[ch] = static_cast<uint8_t>(v);
     voice_channel[v] = static_cast<uint8_t>(ch);
     g_mod_mix.cur_l[v] = flag ? 0 : -1;
@@ -424,7 +425,7 @@ void mod_change_instrument(uint32_t ch) {
     uint32_t inst = ev_param & 0xFFFF & (ev_param_bytes >= 2 ? 0xFFFF : ev_param_bytes == 1 ? 0xFF : 0);
     uint32_t behaviour = g_mod_song.header->format_flags & 0x18;
     if (behaviour == 0x10) {
-        if ((chan_flags[ch] & 4) && inst == chan_instrument[ch]) {
+        if ((chan_flags[ch] & CF_INSTRUMENT) && inst == chan_instrument[ch]) {
             mod_for_channel_voices(ch, mod_voice_default_volume);
             return;
         }
@@ -451,7 +452,7 @@ void mod_change_instrument(uint32_t ch) {
     uint32_t tried = inst;
     if (g_mod_song.header->mode_flags & 2) {
         tried = chan_instrument[ch];
-        if ((chan_flags[ch] & 4) && mod_find_sample(tried) >= 0) {
+        if ((chan_flags[ch] & CF_INSTRUMENT) && mod_find_sample(tried) >= 0) {
             ev_param = tried;
             mod_for_channel_voices(ch, sw);
             if (behaviour != 0x08) mod_for_channel_voices(ch, mod_voice_default_volume);
@@ -459,7 +460,7 @@ void mod_change_instrument(uint32_t ch) {
         }
     }
     chan_instrument[ch] = static_cast<uint16_t>(tried);
-    chan_flags[ch] |= 4;
+    chan_flags[ch] |= CF_INSTRUMENT;
     mod_for_channel_voices(ch, mod_voice_key_off);
 }
 

@@ -10,6 +10,7 @@
 
 #include "display/picture/zr_pal.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/test_files.h"
 
 using namespace e2e;
 
@@ -204,11 +205,20 @@ TEST_F(Failure, AMissingEffectStaysSilent) {
 }
 
 TEST_F(Failure, ASecondInstanceRaisesTheFirstAndReturns0) {
+    // The settings file belongs to the running copy: the second one writes nothing to it.
+    const std::string settings = "[Application]\r\nLanguage=2\r\n\r\n[Sound]\r\nMusicVolume=30\r\n";
+    zt::write_file("ZRVANTO.INI", settings);
     hl::set_other_instance(true);
     EXPECT_EQ(WinMain(&g_instance, nullptr, "", pl::sw::shownormal), 0);
     EXPECT_EQ(hl::raise_requests(), 1);
     EXPECT_TRUE(hl::boxes().empty()) << boxes();
     EXPECT_EQ(g_shell.heap_left, 0);
+    EXPECT_EQ(zt::read_file("ZRVANTO.INI"), settings);
+    // The next start that runs has its settings file again.
+    SetUp();
+    start_ok();
+    close_and_finish();
+    EXPECT_NE(zt::read_file("ZRVANTO.INI").find("MaxUsedHeap="), std::string::npos);
 }
 
 }  // namespace

@@ -32,6 +32,14 @@ TEST_F(Startup, ReachesTheAttractModeAndPresentsAtTheTimersPace) {
     EXPECT_GT(audio_peak(hl::audio_capture()), 2000);
 }
 
+TEST_F(Startup, LoadsEverySoundEffectFromTheTree) {
+    start_ok();
+    for (int n = SND_WEAPON1; n <= SND_MOTHERSHIP; ++n) {
+        SCOPED_TRACE(g_sound_effect_files[n - 1].file);
+        EXPECT_NE(g_shell.effects[n - 1], nullptr);
+    }
+}
+
 TEST_F(Startup, LoadsTheMessagesOfTheCurrentLanguage) {
     start_ok();
     run(300);

@@ -146,13 +146,38 @@ TEST_F(FilesTest, WriterRewritesTheFileAndLeavesNoBackup) {
     zr_io_ini_get_string("Sound", "Ratio", buf, sizeof buf, "w.ini");
     EXPECT_STREQ(buf, "0.500000");
 
-    // A file that happens to carry the temporary file's name is left alone.
-    write_file("w.ini.tmp", "someone else's");
+    // The temporary files interrupted saves left are cleared; a file of another name stays.
+    write_file("w.ini.tmp", "[Sound]\r\nMusic");
+    write_file("w.ini.7.tmp", "[Sound]\r\n");
+    write_file("w.ini.txt", "someone else's");
     EXPECT_EQ(zr_io_ini_set_int("Sound", "MusicVolume", 5, "w.ini"), 1);
-    EXPECT_EQ(read_file("w.ini.tmp"), "someone else's");
-    EXPECT_FALSE(pl::file_exists("w.ini.1.tmp"));
+    EXPECT_FALSE(pl::file_exists("w.ini.tmp"));
+    EXPECT_FALSE(pl::file_exists("w.ini.7.tmp"));
+    EXPECT_EQ(read_file("w.ini.txt"), "someone else's");
     zr_io_ini_get_string("Sound", "MusicVolume", buf, sizeof buf, "w.ini");
     EXPECT_STREQ(buf, "5");
+}
+
+// An older version that died between moving the settings to ".bak" and putting the new file in
+// their place left only the backup: it is read, the next write takes its contents into the file
+// again, and the backup goes.
+TEST_F(FilesTest, SettingsLeftOnlyInTheBackupAreReadAndWrittenBack) {
+    ASSERT_EQ(start(false), 1);
+    write_file("w.ini.bak", "[Application]\r\nLanguage=2\r\n\r\n[Sound]\r\nMusicVolume=30\r\n");
+    char buf[8];
+    EXPECT_EQ(zr_io_ini_get_string("Sound", "MusicVolume", buf, sizeof buf, "w.ini"), 2);
+    EXPECT_STREQ(buf, "30");
+    EXPECT_EQ(zr_io_ini_set_int("Display", "Fullscreen", 1, "w.ini"), 1);
+    EXPECT_EQ(
+        read_file("w.ini"),
+        "[Application]\r\nLanguage=2\r\n\r\n[Sound]\r\nMusicVolume=30\r\n\r\n[Display]\r\nFullscreen=1\r\n");
+    EXPECT_FALSE(pl::file_exists("w.ini.bak"));
+    // An empty file (a cut write) counts as missing while a backup holds the settings.
+    write_file("w.ini", "");
+    write_file("w.ini.bak", "[Sound]\r\nMusicVolume=30\r\n");
+    int volume = 0;
+    zr_io_ini_get_int("Sound", "MusicVolume", &volume, "w.ini");
+    EXPECT_EQ(volume, 30);
 }
 
 TEST_F(FilesTest, FailedRewriteKeepsTheOldFile) {
@@ -181,6 +206,8 @@ TEST_F(FilesTest, PackedSettingsAreReadButNeverChanged) {
     const std::string ini = "[Sound]\r\nMusicVolume=75\r\n\r\n[Display]\r\nWidth=640\r\n";
     ASSERT_EQ(start_with({{"PACKED.INI", "", bytes_of(ini), 0x77}}, 1), 1);
     const std::string before = read_file(resource_name);
+    // A backup on disk does not hide the packed file.
+    write_file("packed.ini.bak", "[Display]\r\nWidth=320\r\n");
     char buf[32];
     EXPECT_EQ(zr_io_ini_get_string("Display", "Width", buf, sizeof buf, "packed.ini"), 3);
     EXPECT_STREQ(buf, "640");

@@ -266,6 +266,28 @@ TEST_F(FlowTest, EscPausesPlayAndResumesItAndTheLastLifeEndsInTheMenuOverTheAttr
     EXPECT_EQ(g_hiscores.loaded, 0);
 }
 
+TEST_F(FlowTest, EachMenuKeyAndTheGameOverPlayTheirOwnEffect) {
+    start();
+    g_flags.attract_mode = 0;
+    g_player.lives = 1;
+    gs::g_sounds.clear();
+    frame(KEY_ESC);  // the menu opens
+    press(KEY_DOWN);
+    press(KEY_UP);
+    menu_at(6, 0);
+    press(KEY_RIGHT);  // the music volume
+    press(KEY_ENTER);
+    press(KEY_ESC);  // back to the main page
+    press(KEY_ESC);  // the menu closes
+    EXPECT_EQ(g_flags.menu_open, 0);
+    g_player.died = 1;
+    g_player.score = 50;
+    frame();
+    EXPECT_EQ(g_front.game_over_countdown, 150.0f);
+    EXPECT_EQ(gs::g_sounds, (std::vector<int>{SND_ESC_KEY, SND_MENU_CHANGE, SND_MENU_CHANGE, SND_MENU_ENTER,
+                                              SND_MENU_ENTER, SND_ESC_KEY, SND_ESC_KEY, SND_GAME_OVER}));
+}
+
 TEST_F(FlowTest, AGameOverWithAHighScoreEntersTheNameAndReturnsToTheAttractMode) {
     start();
     g_flags.attract_mode = 0;

@@ -284,7 +284,9 @@ TEST_F(HiscoreTest, TheNameEntryWrapsLettersConfirmsAndSavesTheTable) {
     const std::string golden = table_bytes(rows);
     ASSERT_EQ(golden.size(), 80u);
     EXPECT_TRUE(zt::read_file(HISCORE_FILE) == golden);
-    EXPECT_EQ(gs::g_sounds, (std::vector<int>{12, 12, 12, 13, 12, 13, 13, 13, 13, 13}));
+    const int letter = SND_HISCORE_LETTER, along = SND_HISCORE_NAME;
+    EXPECT_EQ(gs::g_sounds,
+              (std::vector<int>{letter, letter, letter, along, letter, along, along, along, along, along}));
     EXPECT_TRUE(gs::g_messages.empty());
 }
 

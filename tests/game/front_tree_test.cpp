@@ -1,7 +1,8 @@
 // The front end over the data tree, frame by frame as the main loop runs it: the attract cycle
-// through its five entries and back to the demo, the menu opened by a key, a new game, a game
-// over whose score enters the shipped table with its name entered, the table written and read
-// back, the texts of another language, and the heap empty once the game's data are freed.
+// through its seven entries (three recorded demos among them) and back to the first demo, the
+// menu opened by a key, a new game, a game over whose score enters the shipped table with its name
+// entered, the table written and read back, the texts of another language, and the heap empty
+// once the game's data are freed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -160,19 +161,26 @@ TEST_F(FrontTree, TheAttractCycleTheMenuAGameTheHiScoresAndAnotherLanguage) {
     for (; frames < 100 && g_demo_index == 2; ++frames) d.frame(19);  // f = 20
     EXPECT_EQ(frames, 30);
 
-    // Entries 2 and 3: the two animations, in place of frames, at their own speed.
-    ASSERT_EQ(g_demo_index, 3);
-    ASSERT_EQ(g_picture_state, 1);
-    const int pictures = d.pictures;
-    ASSERT_TRUE(run_until_next(d, 1, 5000));
-    EXPECT_GT(d.pictures - pictures, 10);
-    ASSERT_EQ(g_picture_state, 1);
-    ASSERT_TRUE(run_until_next(d, 1, 5000));
-    // Entry 4: the world's background for 450 frame-ticks, then the demo again.
+    // Entries 2 to 5: the recorded demos of levels 3 and 6, each followed by one of the two
+    // animations, which play in place of frames at their own speed.
+    for (const int level : {3, 6}) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(g_flags.no_aliens, 0);
+        EXPECT_EQ(g_level_state.level, level);
+        EXPECT_EQ(g_flags.attract_mode, 1);
+        ASSERT_TRUE(run_until_next(d, 20, 2000));
+        EXPECT_EQ(g_player.lives, lives) << "the recorded pilot never dies";
+        ASSERT_EQ(g_picture_state, 1);
+        const int pictures = d.pictures;
+        ASSERT_TRUE(run_until_next(d, 1, 5000));
+        EXPECT_GT(d.pictures - pictures, 10);
+    }
+    // Entry 6: the world's background for 450 frame-ticks, then the first demo again.
     EXPECT_EQ(g_flags.no_aliens, 1);
     EXPECT_EQ(g_flags.showing_countdown, 450.0f);
     ASSERT_TRUE(run_until_next(d, 9, 100));
     EXPECT_EQ(g_demo_index, 1);
+    EXPECT_EQ(g_level_state.level, 1);
     EXPECT_EQ(g_flags.no_aliens, 0);
     EXPECT_EQ(g_level_state.get_ready, 1);
     EXPECT_EQ(g_music.size(), 1u) << "the attract music is asked for once per return";

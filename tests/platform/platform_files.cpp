@@ -1,7 +1,8 @@
 // Windows-style names on the case-sensitive file system: resolution of every name part, creation
-// with the given spelling, and remove, rename and existence on resolved names.
+// with the given spelling, remove, rename and existence on resolved names, and the calls of a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -117,6 +118,45 @@ TEST(PlatformFiles, RemoveRenameAndExistence) {
     EXPECT_NE(pl::remove("data\\WEAPON.WAV"), 0);
     EXPECT_NE(pl::remove("snd"), 0);  // folders stay, empty or not
     EXPECT_TRUE(std::filesystem::is_directory("snd"));
+}
+
+// The calls a save is made of: a replacing rename, a close that reports what the disk refused, the
+// folder's names and a readable file's size.
+TEST(PlatformFiles, ReplaceSyncedCloseAndTheFolderSeen) {
+    make_tree();
+    zt::write_file("Data/new.txt", "new");
+    EXPECT_EQ(pl::replace("DATA\\NEW.TXT", "data\\texts.txt"), 0);
+    EXPECT_EQ(zt::read_file("Data/Texts.txt"), "new");
+    EXPECT_FALSE(std::filesystem::exists("Data/new.txt"));
+    EXPECT_NE(pl::replace("data\\texts.txt", "snd"), 0);  // a folder is not replaced
+    EXPECT_TRUE(std::filesystem::is_directory("snd"));
+    EXPECT_NE(pl::replace("data\\none.txt", "data\\texts.txt"), 0);
+    EXPECT_EQ(zt::read_file("Data/Texts.txt"), "new");
+
+    EXPECT_EQ(pl::readable_size("data\\TEXTS.TXT"), 3);
+    EXPECT_EQ(pl::readable_size("data"), -1);
+    EXPECT_EQ(pl::readable_size("data\\none.txt"), -1);
+    std::vector<std::string> names = pl::folder_names("DATA\\whatever");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Texts.txt"}));
+    EXPECT_EQ(pl::sync_folder("data\\texts.txt"), 0);
+
+    // A synced close in both modes leaves the bytes in the file.
+    for (const char *mode : {"wb", "w"}) {
+        std::FILE *f = pl::fopen("data\\out.txt", mode);
+        ASSERT_NE(f, nullptr);
+        std::fputs("a\n", f);
+        EXPECT_EQ(pl::close_synced(f, "data\\out.txt"), 0);
+        EXPECT_EQ(zt::read_file("Data/out.txt"), std::string(mode) == "w" ? "a\r\n" : "a\n");
+    }
+    // A full disk: the buffered bytes cannot be written, and the close says so.
+    std::FILE *full = pl::fopen("/dev/full", "wb");
+    if (full) {
+        EXPECT_GE(std::fputs("a\n", full), 0);  // buffered
+        errno = 0;
+        EXPECT_EQ(pl::close_synced(full, "/dev/full"), -1);
+        EXPECT_EQ(errno, ENOSPC);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The headless back end: fault injection, recorded boxes, the virtual clock, scripted system values,
 // the start-up probes and process exit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/pl_timer.h"
 #include "platform/pl_video.h"
 #include "platform/pl_window.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -43,6 +45,21 @@ TEST(PlatformHeadless, FaultsByOccurrence) {
     std::string got;
     for (int i = 0; i < 4; ++i) got += hl::should_fail("crt.malloc") ? 'F' : '.';
     EXPECT_EQ(got, "F.F.");
+
+    // A death point ends the process at its call, and only there.
+    hl::clear_faults();
+    EXPECT_EQ(zt::run_in_child([] {
+                  hl::die_at("file.rename", 2);
+                  hl::should_fail("file.rename:a.txt");
+                  hl::should_fail("file.rename:a.txt");
+                  ::_exit(1);  // not reached
+              }),
+              hl::k_died);
+    EXPECT_EQ(zt::run_in_child([] {
+                  hl::die_at("file.rename:b.txt");
+                  hl::should_fail("file.rename:a.txt");
+              }),
+              0);
 }
 
 TEST(PlatformHeadless, FileFaultsMatchTheResolvedPath) {

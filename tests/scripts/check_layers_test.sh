@@ -35,6 +35,28 @@ case_ level/a.cpp '#include "game/game.h"' fail
 case_ sound/tracker/a.cpp '#include "display/zr_dsp.h"' pass
 case_ sound/tracker/a.cpp '#include "level/level.h"' fail
 case_ sound/a.cpp '#include "input/zr_inp.h"' fail
+# sound/ in three layers: the module above the tracker and the MP3 decoder, which stay apart.
+case_ sound/module/a.cpp '#include "sound/tracker/mod_player.h"' pass
+case_ sound/module/a.h '#include "sound/mp3/mp3.h"' pass
+case_ sound/module/a.cpp '#include "sound/module/snd_internal.h"' pass
+case_ sound/module/a.cpp '#include "display/zr_dsp.h"' pass
+case_ sound/module/a.cpp '#include "level/level.h"' fail
+case_ sound/tracker/a.cpp '#include "sound/tracker/mod_internal.h"' pass
+case_ sound/tracker/a.cpp '#include "sound/module/zr_snd.h"' fail
+case_ sound/tracker/a.cpp '#include "sound/mp3/mp3.h"' fail
+case_ sound/mp3/a.h '#include "sound/module/zr_snd.h"' fail
+case_ sound/mp3/a.cpp '#include "sound/tracker/mod_player.h"' fail
+case_ sound/mp3/a.cpp '#include "foundation/zr_io.h"' pass
+# A sub-folder without a rule follows the nearest folder above it that has one: a folder under the
+# tracker is the tracker, one beside the three layers is plain sound and sees none of them.
+case_ sound/tracker/simd/a.cpp '#include "sound/tracker/mod_internal.h"' pass
+case_ sound/tracker/simd/a.cpp '#include "sound/module/zr_snd.h"' fail
+case_ sound/opl/a.cpp '#include "sound/module/zr_snd.h"' fail
+case_ sound/opl/a.cpp '#include "foundation/zr_io.h"' pass
+# From outside, a folder stands for all its sub-folders.
+case_ game/a.cpp '#include "sound/module/zr_snd.h"' pass
+case_ game/a.cpp '#include "sound/mp3/mp3.h"' pass
+case_ input/a.cpp '#include "sound/module/zr_snd.h"' fail
 case_ input/a.cpp '#include "display/zr_dsp.h"' pass
 case_ input/a.cpp '#include "sound/zr_snd.h"' fail
 case_ input/a.cpp '#include "level/level.h"' fail

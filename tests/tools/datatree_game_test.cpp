@@ -67,6 +67,15 @@ class Game : public TreeTest {
         draw_frame();
         save_frame_as_is(name);
     }
+    // Rows of the screen whose pixels differ from `before`.
+    std::vector<int> rows_changed(const std::vector<uint8_t> &before) const {
+        std::vector<int> rows;
+        for (int y = 0; y < 200; ++y)
+            if (!std::equal(before.begin() + y * 320, before.begin() + y * 320 + 320,
+                            screen_.begin() + y * 320))
+                rows.push_back(y);
+        return rows;
+    }
     // Saves the screen as it stands.
     void save_frame_as_is(const char *name) {
         ZR_BITMAP shot{};
@@ -160,12 +169,7 @@ TEST_F(Game, TheFrontEndDrawsOverTheFrameWhereItsTextsGo) {
         render_frame();
         const std::vector<uint8_t> plain = screen_;
         overlay();
-        std::vector<int> rows;
-        for (int y = 0; y < 200; ++y)
-            if (!std::equal(plain.begin() + y * 320, plain.begin() + y * 320 + 320,
-                            screen_.begin() + y * 320))
-                rows.push_back(y);
-        return rows;
+        return rows_changed(plain);
     };
     const auto ready = changed_rows([] { update_overlay(2.0); });
     const auto row_of = [](double y) { return static_cast<int>(y * 166 / 100); };
@@ -192,4 +196,100 @@ TEST_F(Game, TheFrontEndDrawsOverTheFrameWhereItsTextsGo) {
     g_front = GAME_FRONT{};
     g_flags.menu_open = 0;
     EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+}
+
+// The German texts as the game reads and draws them: the words that need Ä, Ö, Ü or ß hold those
+// letters wherever the game's sprite font draws them, and are spelt as German is spelt without
+// them (AE, OE, UE, SS) wherever it does not; and every character of every German message and
+// credit line draws a glyph of the world's sprite font.
+TEST_F(Game, TheGermanTextsHoldTheirLettersAndDraw) {
+    char file[300] = {};
+    zr_io_ini_get_string("Messages", "Messages_DEU", file, sizeof file, "DATA\\TEXTS.TXT");
+    Load_Game_Messages(file);
+    zr_io_ini_get_string("Messages", "Credits_DEU", file, sizeof file, "DATA\\TEXTS.TXT");
+    Load_Credits(file);
+    std::vector<std::string> texts;
+    for (int n = 0; n < game_message_count; ++n) texts.push_back(game_message(n));
+    for (int n = 0; n < game_credit_count; ++n) texts.push_back(game_credits[n]);
+    ASSERT_GT(texts.size(), 60u);
+
+    g_level_state.level = 1;
+    start_level(g_view.maxx, g_view.maxy);  // the world, its sprite font and the character map
+    ASSERT_TRUE(g_flags.level_loaded);
+    // The words in Latin-1: VORFÜHRUNG, ZURÜCK, GERÄT, FÜRS.
+    const char *const words[] = {"VORF\xDCHRUNG",
+                                 "ZUR\xDC"
+                                 "CK",
+                                 "GER\xC4T", "F\xDCRS"};
+    for (const char *word : words) {
+        std::string spelt;
+        for (const unsigned char c : std::string(word)) {
+            const bool drawn = g_sprite_font_map[c] != SPRITE_FONT_UNKNOWN;
+            spelt += drawn       ? std::string(1, static_cast<char>(c))
+                     : c == 0xC4 ? "AE"
+                     : c == 0xD6 ? "OE"
+                     : c == 0xDC ? "UE"
+                     : c == 0xDF ? "SS"
+                                 : std::string(1, static_cast<char>(c));
+        }
+        const bool found = std::any_of(texts.begin(), texts.end(), [&](const std::string &t) {
+            return t.find(spelt) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << "no German text holds " << spelt;
+    }
+    for (const std::string &t : texts) {
+        for (const unsigned char c : t) {
+            if (c == ' ') continue;
+            std::fill(screen_.begin(), screen_.end(), 0);
+            draw_sprite_char(c, 40.0, 40.0, 0, 15, 0, 10.0, 8.0, 0, 0);
+            const auto drawn =
+                std::count_if(screen_.begin(), screen_.end(), [](uint8_t p) { return p != 0; });
+            EXPECT_GT(drawn, 6) << "character " << static_cast<int>(c) << " of " << t << " draws nothing";
+        }
+    }
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+    free_game_messages();
+}
+
+// Level 1 as play begins after the glide: the head-up display's row and the formation's top row
+// do not meet. Rows are those whose pixels change when the formation is put in (against the
+// frame without it) and when the display is drawn over the frame.
+TEST_F(Game, TheFirstLevelsFormationStandsBelowTheHeadUpDisplay) {
+    g_flags.stars_on = g_flags.planets_on = 0;
+    g_level_state.level = 1;
+    g_player.lives = 3;
+    g_player.jumps_left = 3;
+    start_level(g_view.maxx, g_view.maxy);
+    ASSERT_TRUE(g_flags.level_loaded);
+    while (g_level_state.get_ready) tick(1);
+    struct Place {
+        int object;
+        double x, y, z;
+    };
+    std::vector<Place> formation;
+    for (int i = 0; i < g_formation.count; ++i) {
+        const int o = g_pools.aliens[i];
+        if (!object_free(o)) formation.push_back({o, objects[o].x, objects[o].y, objects[o].z});
+    }
+    ASSERT_EQ(formation.size(), static_cast<size_t>(g_formation.aliens_left));
+    for (const Place &p : formation) park_object(p.object);
+    draw_frame();
+    const std::vector<uint8_t> empty = screen_;
+    for (const Place &p : formation) place_object(p.object, p.x, p.y, p.z);
+    draw_frame();
+    const std::vector<int> aliens = rows_changed(empty);
+    const std::vector<uint8_t> frame = screen_;
+    draw_hud();
+    const std::vector<int> hud = rows_changed(frame);
+    save_frame_as_is("level1_hud.png");
+    ASSERT_FALSE(aliens.empty());
+    ASSERT_FALSE(hud.empty());
+    // The score, lives and jumps row: the first run of rows the display draws (the weapon icon
+    // lies far below it).
+    size_t run = 1;
+    while (run < hud.size() && hud[run] == hud[run - 1] + 1) ++run;
+    const int hud_bottom = hud[run - 1];
+    EXPECT_LT(hud_bottom, 30);
+    EXPECT_LT(hud_bottom, aliens.front()) << "the display reaches row " << hud_bottom
+                                          << ", the formation's top row starts at row " << aliens.front();
 }

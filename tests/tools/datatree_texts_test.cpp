@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "level/render/render3d.h"
 #include "tests/tools/datatree_support.h"
 
 using namespace dtt;
@@ -48,12 +49,10 @@ bool exists(const std::string &name) {
     return read_through_layer(name, bytes);
 }
 
-// Characters the sprite font has glyphs for.
+// Characters the game's sprite font has glyphs for, by the game's own character map.
 bool in_sprite_font(unsigned char c) {
-    static const std::string signs = " -!#$%&'()@*\\:,=.+?\";/";
-    static const std::string accents = "\xC7\xD5\xC3\xC9\xCD\xDA\xC1";
-    return std::isalnum(c) || signs.find((char)c) != std::string::npos ||
-           accents.find((char)c) != std::string::npos;
+    init_sprite_font_map();
+    return c == ' ' || g_sprite_font_map[c] != SPRITE_FONT_UNKNOWN;
 }
 
 }  // namespace
@@ -123,8 +122,10 @@ TEST_F(Texts, ApplicationLanguagesAboutBoxesAndSplashes) {
         EXPECT_TRUE(exists(ini(texts, "Messages", ("Messages_" + abbr).c_str()))) << abbr;
         EXPECT_TRUE(exists(ini(texts, "Messages", ("Credits_" + abbr).c_str()))) << abbr;
         std::string about = "AboutBox_" + abbr;
-        for (const char *k : {"Title", "Memory", "Copyright1", "Copyright2", "Reserved", "License"})
+        for (const char *k : {"Title", "Memory", "Copyright1", "Copyright2", "License"})
             EXPECT_FALSE(ini(texts, about, k).empty()) << about << " " << k;
+        // The licence says what a player may do, once: no line beside it reserves the rights.
+        EXPECT_EQ(ini(texts, about, "Reserved"), "") << about;
         EXPECT_NE(ini(texts, about, "Title").find("%s"), std::string::npos);
         EXPECT_NE(ini(texts, about, "Memory").find("%d"), std::string::npos);
         std::string splash = ini(texts, "Application", "StartSplash") + "_" + abbr;

@@ -1,4 +1,4 @@
-// The recorded demo of the data tree: a scripted game of the first level that the attract mode
+// The recorded demos of the data tree: scripted games of three levels that the attract mode
 // replays tick for tick without running out of recorded random numbers, long past the get-ready
 // glide; the replay check notices a changed file; the recording leaves the program as it was.
 #include <gtest/gtest.h>
@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "foundation/zr_mem.h"
 #include "game/game.h"
@@ -43,56 +45,82 @@ int left_in(const std::filesystem::path &folder) {
     return n;
 }
 
-TEST(RecordedDemo, TheTreesDemoIsAPlayedGameThatReplaysTickForTick) {
+// The attract list's recorded demos, in its order.
+std::vector<std::string> listed_demos(const DataTree &tree) {
+    std::vector<std::string> names;
+    const std::vector<uint8_t> *list = tree.get("DATA\\DEMOS.DAT");
+    if (!list) return names;
+    const std::string text(list->begin(), list->end());
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        if (!line.empty() && line[0] == '#') names.push_back(line.substr(1));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return names;
+}
+
+TEST(RecordedDemo, TheTreesDemosArePlayedGamesOfThreeLevelsThatReplayTickForTick) {
     DataTree tree = base_tree();
     dt_demos(tree);
-    auto it = tree.files.find(kRecordedDemoFile);
-    ASSERT_NE(it, tree.files.end());
-    EXPECT_TRUE(it->second.packed);
-    const std::vector<uint8_t> &file = it->second.bytes;
-    ASSERT_GE(file.size(), 12u);
-    const int32_t level = get32(file, 0), moves = get32(file, 4), rands = get32(file, 8);
-    EXPECT_EQ(level, 1);
-    EXPECT_GE(moves, dt::kDemoMinPlayTicks);
-    EXPECT_LE(moves, GAME_MOVEMENT_TABLE);
-    EXPECT_GT(rands, 20) << "alien fire and the mothership draw random numbers";
-    EXPECT_LE(rands, dt::kDemoMaxRandoms);
-    EXPECT_EQ(file.size(), 12u + moves + 4u * rands);
+    const std::vector<std::string> names = listed_demos(tree);
+    std::set<int32_t> levels;
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        auto it = tree.files.find(name);
+        ASSERT_NE(it, tree.files.end());
+        EXPECT_TRUE(it->second.packed);
+        const std::vector<uint8_t> &file = it->second.bytes;
+        ASSERT_GE(file.size(), 12u);
+        const int32_t level = get32(file, 0), moves = get32(file, 4), rands = get32(file, 8);
+        levels.insert(level);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "LEVEL\\LEVEL%02d.DEM", level);
+        EXPECT_EQ(name, expected) << "the game's own name for the level's recording";
+        EXPECT_GE(moves, dt::kDemoMinPlayTicks);
+        EXPECT_LE(moves, GAME_MOVEMENT_TABLE);
+        EXPECT_GT(rands, 20) << "alien fire and the mothership draw random numbers";
+        EXPECT_LE(rands, dt::kDemoMaxRandoms);
+        EXPECT_EQ(file.size(), 12u + moves + 4u * rands);
 
-    // The same pilot makes the same file; the attract mode's replay of the tree's file repeats it.
-    dt::DemoRun made, replay;
-    std::string error;
-    ASSERT_TRUE(dt::dt_demo_make(base_tree(), 1, 8, made, error)) << error;
-    EXPECT_EQ(made.file, file) << "the same bytes on every build";
-    ASSERT_TRUE(dt::dt_demo_replay(base_tree(), file, replay, error)) << error;
-    EXPECT_TRUE(replay.replay_done);
-    EXPECT_FALSE(replay.replay_ran_dry);
-    EXPECT_EQ(replay.replay_randoms, rands) << "every stored value is used, none is missing";
-    ASSERT_EQ(replay.states.size(), static_cast<size_t>(moves));
-    EXPECT_TRUE(replay.states == made.states);
+        // The same pilot makes the same file; the attract mode's replay of the tree's file repeats
+        // it, the tick that ends the replay drawing its values from the file too.
+        dt::DemoRun made, replay;
+        std::string error;
+        ASSERT_TRUE(dt::dt_demo_make(base_tree(), level, 1, 8, made, error)) << error;
+        EXPECT_EQ(made.file, file) << "the same bytes on every build";
+        ASSERT_TRUE(dt::dt_demo_replay(base_tree(), file, replay, error)) << error;
+        EXPECT_TRUE(replay.replay_done);
+        EXPECT_FALSE(replay.replay_ran_dry);
+        EXPECT_EQ(replay.replay_randoms, rands) << "every stored value is used, none is missing";
+        ASSERT_EQ(replay.states.size(), static_cast<size_t>(moves));
+        EXPECT_TRUE(replay.states == made.states);
 
-    // A game worth watching: long past the glide, the ship moving both ways, firing, dodging and
-    // shooting the formation down.
-    const dt::DemoStats &s = made.stats;
-    std::printf(
-        "glide %d ticks, play %d ticks, %d random values, %d volleys, %d jumps, %d aliens, "
-        "%d motherships, %d capsules, %d hits taken, left %d right %d\n",
-        s.glide_ticks, s.play_ticks, s.randoms, s.shots, s.jumps, s.aliens_hit, s.motherships, s.items,
-        s.hits_taken, s.left_ticks, s.right_ticks);
-    EXPECT_GT(s.glide_ticks, 0);
-    EXPECT_GT(s.play_ticks, 10 * s.glide_ticks);
-    EXPECT_GT(s.shots, 30);
-    EXPECT_GE(s.jumps, 1);
-    EXPECT_GT(s.left_ticks, 200);
-    EXPECT_GT(s.right_ticks, 200);
-    EXPECT_GE(s.aliens_hit, 10);
-    EXPECT_LE(s.hits_taken, 3) << "the pilot dodges";
+        // A game worth watching: long past the glide, the ship moving both ways, firing, dodging
+        // and shooting the formation down.
+        const dt::DemoStats &s = made.stats;
+        std::printf(
+            "level %d: glide %d ticks, play %d ticks, %d random values, %d volleys, %d jumps, %d aliens, "
+            "%d motherships, %d capsules, %d hits taken, left %d right %d\n",
+            level, s.glide_ticks, s.play_ticks, s.randoms, s.shots, s.jumps, s.aliens_hit, s.motherships,
+            s.items, s.hits_taken, s.left_ticks, s.right_ticks);
+        EXPECT_GT(s.glide_ticks, 0);
+        EXPECT_GT(s.play_ticks, 10 * s.glide_ticks);
+        EXPECT_GT(s.shots, 30);
+        EXPECT_GE(s.jumps, 1);
+        EXPECT_GT(s.left_ticks, 200);
+        EXPECT_GT(s.right_ticks, 200);
+        EXPECT_GE(s.aliens_hit, 10);
+        EXPECT_LE(s.hits_taken, 3) << "the pilot dodges";
+    }
+    EXPECT_GE(levels.size(), 3u) << "the attract cycle shows more than one level";
+    EXPECT_EQ(levels.size(), names.size()) << "one demo a level";
 }
 
 TEST(RecordedDemo, TheReplayCheckNoticesAChangedFile) {
     dt::DemoRun made;
     std::string error;
-    ASSERT_TRUE(dt::dt_demo_record(base_tree(), 1, made, error)) << error;
+    ASSERT_TRUE(dt::dt_demo_record(base_tree(), 1, 1, made, error)) << error;
     const std::vector<uint8_t> &good = made.file;
     const int32_t moves = get32(good, 4), rands = get32(good, 8);
     ASSERT_GT(rands, 4);
@@ -149,14 +177,14 @@ TEST(RecordedDemo, RecordingLeavesTheProgramAsItWas) {
     dt::DemoRun run;
     // Without a heap: the session starts and ends its own.
     ASSERT_EQ(zr_mem_get_heap(), nullptr);
-    ASSERT_TRUE(dt::dt_demo_record(base_tree(), 1, run, error)) << error;
+    ASSERT_TRUE(dt::dt_demo_record(base_tree(), 1, 1, run, error)) << error;
     EXPECT_EQ(zr_mem_get_heap(), nullptr);
     // With the program's heap running: the session uses it and gives every byte back.
     ZR_MEM_CONFIG config{0, 32 << 20};
     ASSERT_EQ(zr_mem_init(&config), 1);
     const int32_t before = zr_mem_get_allocated();
     dt::DemoRun again;
-    ASSERT_TRUE(dt::dt_demo_record(base_tree(), 1, again, error)) << error;
+    ASSERT_TRUE(dt::dt_demo_record(base_tree(), 1, 1, again, error)) << error;
     EXPECT_EQ(again.file, run.file);
     EXPECT_EQ(zr_mem_get_allocated(), before);
     zr_mem_exit();
@@ -180,7 +208,7 @@ TEST(RecordedDemo, RecordingLeavesTheProgramAsItWas) {
         SCOPED_TRACE(c.name);
         DataTree broken = base_tree();
         broken.files.erase(c.file);
-        EXPECT_FALSE(dt::dt_demo_record(broken, 1, run, error));
+        EXPECT_FALSE(dt::dt_demo_record(broken, 1, 1, run, error));
         if (c.message) {
             EXPECT_NE(error.find(c.message), std::string::npos) << error;
         }
@@ -191,7 +219,7 @@ TEST(RecordedDemo, RecordingLeavesTheProgramAsItWas) {
     }
     // The sessions work in the temporary folder named by the environment.
     ::setenv("TMPDIR", (here / "missing").c_str(), 1);
-    EXPECT_FALSE(dt::dt_demo_record(base_tree(), 1, run, error));
+    EXPECT_FALSE(dt::dt_demo_record(base_tree(), 1, 1, run, error));
     EXPECT_EQ(error, "can't make a folder for the recording");
     EXPECT_EQ(std::filesystem::current_path(), here);
     if (old_temp)

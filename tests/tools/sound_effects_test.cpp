@@ -1,6 +1,6 @@
 // The data tree's sound effects, read back from their WAVE bytes: the layout the game's reader
-// accepts, a spread of formats, and sounds that are audible, unclipped, centred and start and end
-// at rest.
+// accepts, a spread of formats, and sounds that are audible at the mix's level, centred and start
+// and end at rest.
 #include "tools/datatree/sound_effects.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "game/game.h"
+#include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 
 namespace {
@@ -57,15 +59,6 @@ struct Wave {
     return ::testing::AssertionSuccess();
 }
 
-const DataTree &sound_tree() {
-    static const DataTree t = [] {
-        DataTree d;
-        dt_sound(d);
-        return d;
-    }();
-    return t;
-}
-
 TEST(SoundEffects, EveryEffectIsPlainPcmThatSoundsAndRestsAtBothEnds) {
     std::set<int> bits, channels, rates;
     for (const char *name : DT_EFFECT_NAMES) {
@@ -90,8 +83,9 @@ TEST(SoundEffects, EveryEffectIsPlainPcmThatSoundsAndRestsAtBothEnds) {
             }
             EXPECT_LT(std::fabs(sum / ch.size()), 0.002) << "offset from centre";
             EXPECT_GT(std::sqrt(sq / ch.size()), 0.03) << "too quiet";
-            EXPECT_GT(peak, 0.3);
-            EXPECT_LT(peak, 0.97) << "clips";
+            // Levelled for the mix: the loudest at about a third of full scale, none lost under it.
+            EXPECT_GT(peak, 0.15) << "too quiet for the mix";
+            EXPECT_LT(peak, 0.4) << "louder than the mix leaves room for";
             EXPECT_LE(std::fabs(ch.front()), quant) << "starts with a click";
             EXPECT_LE(std::fabs(ch.back()), quant) << "ends with a click";
         }
@@ -110,10 +104,10 @@ TEST(SoundEffects, FallingAlienWhistlesDownAndExplosionIsNoiseNotTone) {
         return n / static_cast<double>(to - from);
     };
     Wave fall, boom;
-    ASSERT_TRUE(parse(*sound_tree().get(DT_EFFECT_NAMES[19]), fall));
+    ASSERT_TRUE(parse(*sound_tree().get(DT_EFFECT_NAMES[SND_ALIEN_FALLS - 1]), fall));
     size_t n = fall.frames[0].size();
     EXPECT_GT(crossings(fall.frames[0], 0, n / 4), 2.5 * crossings(fall.frames[0], n / 2, 3 * n / 4));
-    ASSERT_TRUE(parse(*sound_tree().get(DT_EFFECT_NAMES[13]), boom));
+    ASSERT_TRUE(parse(*sound_tree().get(DT_EFFECT_NAMES[SND_ALIEN_EXPLODES - 1]), boom));
     EXPECT_GT(crossings(boom.frames[0], 0, boom.frames[0].size() / 8) * boom.rate, 2000.0);
 }
 

@@ -72,6 +72,13 @@ std::vector<uint8_t> pcx_bytes(const Canvas &canvas);
 // without a glyph. Codes above 127 are Latin-1.
 bool glyph(int character, std::array<uint8_t, 7> &rows);
 
+// The game's sprite font, as the game's own character map lays it out: the character a font
+// sprite stands for (capitals before small letters; -1 for the gap every unlisted character and
+// the space draw), the last sprite the map names, and whether a character has a glyph of its own.
+int sprite_font_character(int sprite);
+int sprite_font_last();
+bool sprite_font_draws(unsigned char character);
+
 // Writers of the picture topics, in the order dt_art runs them.
 void put_palette(DataTree &tree);  // the palette file and transp.tab
 void put_font(DataTree &tree);     // font.dat

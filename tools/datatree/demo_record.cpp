@@ -22,7 +22,6 @@
 #include "platform/pl.h"
 #include "tools/datatree/art.h"
 #include "tools/datatree/datatree.h"
-#include "tools/datatree/demos.h"
 
 namespace dt {
 
@@ -46,7 +45,7 @@ void no_quit() {}
 void count_sound(int effect) {
     if (!g_counting) return;
     DemoStats &s = *g_counting;
-    if (effect >= SND_WEAPON1 && effect < SND_WEAPON1 + 5) ++s.shots;
+    if (effect >= SND_WEAPON1 && effect <= SND_WEAPON5) ++s.shots;
     if (effect == SND_JUMP) ++s.jumps;
     if (effect == SND_ALIEN_EXPLODES || effect == SND_ALIEN_FALLS) ++s.aliens_hit;
     if (effect == SND_MOTHERSHIP_EXPLODES) ++s.motherships;
@@ -70,6 +69,13 @@ bool is_sound(const std::string &name) {
     return name.size() > 4 && pl::crt_strnicmp(name.c_str(), "SND\\", 4) == 0;
 }
 
+bool is_demo(const std::string &name) {
+    return name.size() > 4 && pl::crt_stricmp(name.c_str() + name.size() - 4, ".DEM") == 0;
+}
+
+// Where a replay puts the file it plays; the game reads the level from the file itself.
+const char *const kReplayFile = "LEVEL\\REPLAY.DEM";
+
 // One run of the game on the tree: a folder of its own, entered; heap, file layer and hooks as the
 // game has them; on leaving, the game's tables freed, everything put back and the folder removed.
 class Session {
@@ -87,7 +93,7 @@ class Session {
         folder_ = pattern;
         DataTree loose;
         for (const auto &[name, file] : tree.files)
-            if (!is_sound(name) && name != kRecordedDemoFile) loose.put(name, file.bytes, false);
+            if (!is_sound(name) && !is_demo(name)) loose.put(name, file.bytes, false);
         if (!dt_write(loose, folder_.string())) return fail(error, "can't write the tree for the recording");
         std::filesystem::current_path(folder_, ec);
         if (ec) return fail(error, "can't enter the recording folder");
@@ -437,7 +443,7 @@ bool reported(std::string &error) {
 
 }  // namespace
 
-bool dt_demo_record(const DataTree &tree, uint32_t seed, DemoRun &run, std::string &error) {
+bool dt_demo_record(const DataTree &tree, int level, uint32_t seed, DemoRun &run, std::string &error) {
     run = DemoRun{};
     Session session;
     if (!session.open(tree, error)) return false;
@@ -448,7 +454,7 @@ bool dt_demo_record(const DataTree &tree, uint32_t seed, DemoRun &run, std::stri
     try {
         // A new game of the demo's level, under the rules a replay keeps: the ship cannot be
         // destroyed and its jumps never run out.
-        g_level_state.level = kDemoLevel;
+        g_level_state.level = level;
         g_level_state.world = 0;
         g_player.lives = 3;
         g_player.jumps_left = 1 << 30;
@@ -490,6 +496,12 @@ bool dt_demo_record(const DataTree &tree, uint32_t seed, DemoRun &run, std::stri
             run.states.push_back(game_state());
             if (g_formation.aliens_left == 0) break;  // the level would end: so does the demo
         }
+        // A replay ends on the tick after the last recorded move, which runs with no input and
+        // may draw random numbers too: it is played here idle, so that the file holds every value
+        // the replay draws, and left out of the moves.
+        const int32_t play_ticks = g_demo.movement_index;
+        run_frame(idle);
+        g_demo.movement_index = play_ticks;
         if (reported(error)) return false;
         run.stats.play_ticks = g_demo.movement_index;
         run.stats.randoms = g_demo.random_index;
@@ -507,10 +519,7 @@ bool dt_demo_record(const DataTree &tree, uint32_t seed, DemoRun &run, std::stri
         }
         // What Esc would do in a real game: the game writes the recording under its own name.
         const std::string name = demo_save_name();
-        if (name != kRecordedDemoFile) {
-            error = "the game names the recording " + name;
-            return false;
-        }
+        run.name = name;
         if (write_demo_file(name.c_str()) != 1) {
             if (!reported(error)) error = "the game could not write the recording";
             return false;
@@ -539,7 +548,7 @@ bool dt_demo_replay(const DataTree &tree, const std::vector<uint8_t> &file, Demo
     if (!session.open(tree, error)) return false;
     try {
         {
-            std::ofstream out(pl::resolve_path(kRecordedDemoFile, true), std::ios::binary | std::ios::trunc);
+            std::ofstream out(pl::resolve_path(kReplayFile, true), std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
             if (!out) {
                 error = "can't write the demo file for the replay";
@@ -551,7 +560,7 @@ bool dt_demo_replay(const DataTree &tree, const std::vector<uint8_t> &file, Demo
         g_flags.attract_mode = 1;
         g_player.weapon = 0;
         g_level_state.level = 7;  // the file must set it
-        if (read_demo_file(kRecordedDemoFile) != 1) {
+        if (read_demo_file(kReplayFile) != 1) {
             if (!reported(error)) error = "the demo file was refused";
             return false;
         }
@@ -582,10 +591,11 @@ bool dt_demo_replay(const DataTree &tree, const std::vector<uint8_t> &file, Demo
     return session.end_game(error);
 }
 
-bool dt_demo_make(const DataTree &tree, uint32_t first_seed, int attempts, DemoRun &run, std::string &error) {
+bool dt_demo_make(const DataTree &tree, int level, uint32_t first_seed, int attempts, DemoRun &run,
+                  std::string &error) {
     for (int i = 0; i < attempts; ++i) {
         const uint32_t seed = first_seed + static_cast<uint32_t>(i);
-        if (!dt_demo_record(tree, seed, run, error)) {
+        if (!dt_demo_record(tree, level, seed, run, error)) {
             error = "seed " + std::to_string(seed) + ": " + error;
             continue;
         }

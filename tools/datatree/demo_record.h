@@ -1,7 +1,7 @@
-// Recording the attract mode's demo: the game simulation runs on the data tree made so far, in a
-// folder of its own, with a scripted pilot at the controls, and the game's own writer stores what
-// it did. A replay of the written file in attract mode must then repeat the recording tick for
-// tick.
+// Recording the attract mode's demos: the game simulation runs on the data tree made so far, in a
+// folder of its own, with a scripted pilot at the controls on the level asked for, and the game's
+// own writer stores what it did under the game's own name. A replay of the written file in
+// attract mode must then repeat the recording tick for tick.
 //
 // Each call runs a whole game of its own: it starts the heap when none runs (and uses the running
 // one otherwise, giving back every byte), starts and ends the file layer, and leaves the game's
@@ -16,7 +16,8 @@ struct DataTree;
 
 namespace dt {
 
-constexpr int kDemoLevel = 1;            // the level the demo plays (its file is LEVEL01.DEM)
+// The levels the attract list's demos play, in the list's order: a grid, rings, a later grid.
+constexpr int kDemoLevels[] = {1, 3, 6};
 constexpr int kDemoPlayTicks = 7000;     // 70 s of play after the get-ready glide
 constexpr int kDemoMinPlayTicks = 4000;  // a pilot that clears the level earlier is not used
 constexpr int kDemoMaxRandoms = 9999;    // the game refuses to store the 10,000th value
@@ -37,6 +38,7 @@ struct DemoStats {
 };
 
 struct DemoRun {
+    std::string name;              // the name the game gave the file ("LEVEL\\LEVEL01.DEM")
     std::vector<uint8_t> file;     // the demo file as the game wrote it
     std::vector<uint64_t> states;  // the game's state after every play tick
     DemoStats stats;
@@ -45,16 +47,17 @@ struct DemoRun {
     bool replay_done = false;     // replay only: the end of the demo was seen
 };
 
-// Records a game of kDemoLevel played by the pilot seeded with `seed`. False with the reason in
+// Records a game of `level` played by the pilot seeded with `seed`. False with the reason in
 // error (also when the game reported anything, or the pilot cleared the level too early).
-bool dt_demo_record(const DataTree &tree, uint32_t seed, DemoRun &run, std::string &error);
+bool dt_demo_record(const DataTree &tree, int level, uint32_t seed, DemoRun &run, std::string &error);
 
 // Replays a demo file in attract mode, as the attract list starts it, through the game's own
 // reader; states and the replay fields of run are filled. False with the reason in error.
 bool dt_demo_replay(const DataTree &tree, const std::vector<uint8_t> &file, DemoRun &run, std::string &error);
 
-// Records with the first seed, from `first_seed` on, whose recording replays exactly; false with
-// the last reason when none of `attempts` does.
-bool dt_demo_make(const DataTree &tree, uint32_t first_seed, int attempts, DemoRun &run, std::string &error);
+// Records `level` with the first seed, from `first_seed` on, whose recording replays exactly;
+// false with the last reason when none of `attempts` does.
+bool dt_demo_make(const DataTree &tree, int level, uint32_t first_seed, int attempts, DemoRun &run,
+                  std::string &error);
 
 }  // namespace dt

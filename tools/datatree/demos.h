@@ -1,11 +1,12 @@
 // The attract list and its recorded demos.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct DataTree;
 
-// The file of the recorded demo that the attract list plays first.
-extern const char *const kRecordedDemoFile;  // "LEVEL\\LEVEL01.DEM"
-
-// Adds the recorded demo files, made by playing the game simulation with a scripted player and
-// kept only when a replay of the file matches the recording tick for tick.
-void dt_recorded_demos(DataTree &tree);
+// Adds the recorded demo files, one for each level of kDemoLevels, made by playing the game
+// simulation with a scripted pilot and kept only when a replay of the file matches the recording
+// tick for tick; returns their names (the game's own), in the order of the levels.
+std::vector<std::string> dt_recorded_demos(DataTree &tree);

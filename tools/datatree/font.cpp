@@ -1,7 +1,9 @@
 // The 5x7 glyphs: font.dat of the level engine's editor overlay, and the source of the game's
 // sprite font.
+#include <algorithm>
 #include <map>
 
+#include "level/render/render3d.h"
 #include "tools/datatree/art.h"
 #include "tools/datatree/datatree.h"
 #include "tools/writers/font_dat.h"
@@ -114,12 +116,49 @@ const std::map<int, Rows> &glyph_table() {
         {0xCD, {0x02, 0x04, 0x0E, 0x04, 0x04, 0x04, 0x0E}},
         {0xDA, {0x02, 0x04, 0x11, 0x11, 0x11, 0x11, 0x0E}},
         {0xC1, {0x02, 0x04, 0x0E, 0x11, 0x1F, 0x11, 0x11}},
+        {0xC4, {0x0A, 0x00, 0x0E, 0x11, 0x1F, 0x11, 0x11}},  // Ä
+        {0xD6, {0x0A, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},  // Ö
+        {0xDC, {0x0A, 0x00, 0x11, 0x11, 0x11, 0x11, 0x0E}},  // Ü
+        {0xE4, {0x0A, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},  // ä
+        {0xF6, {0x0A, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},  // ö
+        {0xFC, {0x0A, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D}},  // ü
+        {0xDF, {0x0C, 0x12, 0x14, 0x12, 0x11, 0x11, 0x16}},  // ß
         {0xFF, {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}},
     };
     return table;
 }
 
 }  // namespace
+
+namespace {
+
+const int16_t *sprite_font_map() {
+    static const bool built = [] {
+        init_sprite_font_map();
+        return true;
+    }();
+    (void)built;
+    return g_sprite_font_map;
+}
+
+}  // namespace
+
+int sprite_font_character(int sprite) {
+    if (sprite == SPRITE_FONT_UNKNOWN) return -1;
+    for (int c = 0; c < 256; ++c)
+        if (sprite_font_map()[c] == sprite) return c;
+    return -1;
+}
+
+int sprite_font_last() {
+    int last = SPRITE_FONT_LAST;
+    for (int c = 0; c < 256; ++c) last = std::max<int>(last, sprite_font_map()[c]);
+    return last;
+}
+
+bool sprite_font_draws(unsigned char character) {
+    return sprite_font_map()[character] != SPRITE_FONT_UNKNOWN;
+}
 
 bool glyph(int character, std::array<uint8_t, 7> &rows) {
     auto it = glyph_table().find(character & 0xFF);

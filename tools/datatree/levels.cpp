@@ -18,9 +18,11 @@ struct Level {
 };
 
 // A progression through grids (type 1, ten places a line) and rings (type 2: 16, 12, 8 and 4
-// places): speed and fire rise, new squadrons and bullet kinds join as the levels go on.
+// places): speed and fire rise, new squadrons and bullet kinds join as the levels go on. The first
+// line is the farthest from the ship and shows highest on the screen: the first level leaves it
+// empty, so that its formation begins below the head-up display.
 const Level kLevels[] = {
-    {1, 30, 22, 40, "0000011", {"AAAAAAAAAA", "BBBBBBBBBB", "CCCCCCCCCC", "          "}},
+    {1, 30, 22, 40, "0000011", {"          ", "AAAAAAAAAA", "BBBBBBBBBB", "CCCCCCCCCC"}},
     {1, 32, 20, 50, "0011", {"AAAAAAAAAA", "DDDDDDDDDD", "BBBBBBBBBB", "CCCCCCCCCC"}},
     {2, 34, 20, 55, "00112", {"EEEEEEEEEEEEEEEE", "FFFFFFFFFFFF", "GGGGGGGG", "HHHH"}},
     {1, 36, 18, 60, "012", {" IIIIIIII ", "JJJJJJJJJJ", "AKAKAKAKAK", "BBBBBBBBBB"}},
@@ -79,10 +81,10 @@ void put_help(DataTree &tree) {
         "<tr><td><kbd>Left</kbd> / <kbd>Right</kbd></td><td>fly along the strip</td></tr>\r\n"
         "<tr><td><kbd>Space</kbd></td><td>fire (hold it for a steady rate, tap it to fire "
         "faster)</td></tr>\r\n"
-        "<tr><td><kbd>Enter</kbd></td><td>jump over a bullet (three jumps per life)</td></tr>\r\n"
+        "<tr><td><kbd>Up</kbd></td><td>jump over a bullet (three jumps per life)</td></tr>\r\n"
         "<tr><td><kbd>P</kbd></td><td>pause</td></tr>\r\n"
         "<tr><td><kbd>Esc</kbd></td><td>menu</td></tr>\r\n"
-        "<tr><td>keypad <kbd>+</kbd> / <kbd>-</kbd></td><td>tilt the view</td></tr>\r\n"
+        "<tr><td><kbd>F7</kbd> / <kbd>F8</kbd></td><td>tilt the view</td></tr>\r\n"
         "<tr><td><kbd>F1</kbd></td><td>this help</td></tr>\r\n"
         "<tr><td><kbd>F2</kbd> / <kbd>F3</kbd></td><td>music and sound effects on or off</td></tr>\r\n"
         "<tr><td><kbd>F4</kbd></td><td>fullscreen or window</td></tr>\r\n"
@@ -107,7 +109,8 @@ void put_help(DataTree &tree) {
         "<p><b>Options</b> turns the planets and the star field on or off. <b>Sound and display</b> sets the "
         "music and effect volumes (Left and Right) and switches between window and fullscreen. "
         "<b>Hi-scores</b> shows the best five pilots; after a good game enter your three letters with Up and "
-        "Down and confirm with Space or Enter. The Game menu of the window chooses the language.</p>\r\n"
+        "Down and confirm with Space or Enter. In the menu Up and Down choose a line, Enter or Space takes "
+        "it and Esc goes back. The Game menu of the window chooses the language.</p>\r\n"
         "</body>\r\n</html>\r\n";
     tree.put_text(kHelpFile, h, false);
 }

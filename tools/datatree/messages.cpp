@@ -1,8 +1,10 @@
-// The game's numbered messages and scrolling credits in six languages. Every text the game draws
-// uses only characters of its sprite font: capitals, digits, a few signs and the capitals
-// Ç Õ Ã É Í Ú Á.
+// The game's numbered messages and scrolling credits in six languages, written as each language
+// writes them; the files hold them in the characters of the game's sprite font (capitals, digits,
+// a few signs and the capitals Ç Õ Ã É Í Ú Á), a letter it lacks spelt as the language spells it
+// without.
 #include <array>
 
+#include "tools/datatree/art.h"
 #include "tools/datatree/datatree.h"
 #include "tools/datatree/texts.h"
 
@@ -94,7 +96,7 @@ const Messages kMessages[kLanguageCount] = {
       "MUSIQUE : MUETTE",
       "SONS ----------",
       "SONS : MUETS",
-      "MODE FENETRE",
+      "MODE FENÊTRE",
       "MODE PLEIN ÉCRAN",
       "PLEIN ÉCRAN HAUTE RÉS.",
       "PLEIN ÉCRAN BASSE RÉS.",
@@ -102,8 +104,8 @@ const Messages kMessages[kLanguageCount] = {
       "OK",
       "ZRVANTO",
       "ZRVANTO",
-      "PLANETES : OUI",
-      "PLANETES : NON",
+      "PLANÈTES : OUI",
+      "PLANÈTES : NON",
       "ÉTOILES : OUI",
       "ÉTOILES : NON",
       "VIE SUPPLÉMENTAIRE !",
@@ -179,7 +181,7 @@ const Messages kMessages[kLanguageCount] = {
       "NEIN, WEITER",
       "RUHMESHALLE",
       "PAUSE",
-      "VORFUEHRUNG",
+      "VORFÜHRUNG",
       "BELIEBIGE TASTE",
       "SPIEL VORBEI",
       "LEVEL",
@@ -192,7 +194,7 @@ const Messages kMessages[kLanguageCount] = {
       "VOLLBILDMODUS",
       "VOLLBILD HOHE AUFL.",
       "VOLLBILD NIEDRIGE AUFL.",
-      "ZURUECK",
+      "ZURÜCK",
       "OK",
       "ZRVANTO",
       "ZRVANTO",
@@ -203,9 +205,9 @@ const Messages kMessages[kLanguageCount] = {
       "EXTRALEBEN!",
       "WELT",
       "BITTE WARTEN...",
-      "EFFEKTE: KEIN GERAET",
+      "EFFEKTE: KEIN GERÄT",
       "EFFEKTE: ABGESCHALTET",
-      "MUSIK: KEIN GERAET",
+      "MUSIK: KEIN GERÄT",
       "MUSIK: ABGESCHALTET"}},
     {{"NUOVA PARTITA",
       "FINE PARTITA",
@@ -310,10 +312,10 @@ const CreditWords kCreditWords[kLanguageCount] = {
     {"THANK YOU FOR PLAYING", "GAME DESIGN", "PIXEL ART", "MUSIC AND SOUND", "TESTING", "SPECIAL THANKS",
      "MADE ENTIRELY IN CODE", "SEE YOU IN SPACE!"},
     {"MERCI D'AVOIR JOUÉ", "CONCEPTION", "GRAPHISMES", "MUSIQUE ET SONS", "TESTS", "REMERCIEMENTS",
-     "ENTIEREMENT PROGRAMMÉ", "RENDEZ-VOUS DANS L'ESPACE !"},
+     "ENTIÈREMENT PROGRAMMÉ", "RENDEZ-VOUS DANS L'ESPACE !"},
     {"GRACIAS POR JUGAR", "DISEÑO DEL JUEGO", "GRÁFICOS", "MÚSICA Y SONIDO", "PRUEBAS", "AGRADECIMIENTOS",
      "HECHO POR PROGRAMA", "NOS VEMOS EN EL ESPACIO!"},
-    {"DANKE FUERS SPIELEN", "SPIELIDEE", "GRAFIK", "MUSIK UND TON", "TESTS", "BESONDERER DANK",
+    {"DANKE FÜRS SPIELEN", "SPIELIDEE", "GRAFIK", "MUSIK UND TON", "TESTS", "BESONDERER DANK",
      "GANZ IM CODE GEMACHT", "BIS BALD IM WELTRAUM!"},
     {"GRAZIE PER AVER GIOCATO", "IDEAZIONE", "GRAFICA", "MUSICA E SUONI", "COLLAUDO", "RINGRAZIAMENTI",
      "FATTO INTERAMENTE IN CODICE", "CI VEDIAMO NELLO SPAZIO!"},
@@ -336,30 +338,26 @@ std::string credits_file(int language) {
     return std::string("DATA\\CRD_") + language_abbreviation(language) + ".TXT";
 }
 
-// The letters outside the sprite font that a translation could bring in are replaced by their
-// plain capitals.
+// A letter the game's sprite font has no glyph for is written as the language writes it without
+// that letter: the German umlauts and sharp s as AE, OE, UE and SS, other accented capitals as
+// their plain letter. Any other character it cannot draw becomes '?'.
 std::string sprite_text(const char *utf8) {
-    std::string s = latin1(utf8), out;
-    for (unsigned char c : s) {
-        switch (c) {
-            case 0xD1:
-                out += 'N';
-                break;  // Ñ
-            case 0xD3:
-                out += 'O';
-                break;  // Ó
-            case 0xC9:
-            case 0xC7:
-            case 0xD5:
-            case 0xC3:
-            case 0xCD:
-            case 0xDA:
-            case 0xC1:
-                out += (char)c;
-                break;
-            default:
-                out += c >= 0x80 ? '?' : (char)c;
+    static const struct {
+        unsigned char letter;
+        const char *plain;
+    } kPlain[] = {{0xC4, "AE"}, {0xD6, "OE"}, {0xDC, "UE"}, {0xE4, "AE"}, {0xF6, "OE"},
+                  {0xFC, "UE"}, {0xDF, "SS"}, {0xD1, "N"},  {0xD3, "O"},  {0xC0, "A"},
+                  {0xC2, "A"},  {0xC8, "E"},  {0xCA, "E"},  {0xD4, "O"}};
+    std::string out;
+    for (unsigned char c : latin1(utf8)) {
+        if (c == ' ' || sprite_font_draws(c)) {
+            out += static_cast<char>(c);
+            continue;
         }
+        const char *plain = "?";
+        for (const auto &p : kPlain)
+            if (p.letter == c) plain = p.plain;
+        out += plain;
     }
     return out;
 }

@@ -1,7 +1,6 @@
-// The recorded demo of the attract list: a game of the first level played by the scripted pilot
+// The recorded demos of the attract list: games of the demo levels played by the scripted pilot
 // through the game simulation, written by the game's own writer, and kept only once a replay of
-// the file repeats the recording tick for tick.
-#include <cstdio>
+// each file repeats its recording tick for tick.
 #include <stdexcept>
 #include <string>
 
@@ -9,14 +8,20 @@
 #include "tools/datatree/demo_record.h"
 #include "tools/datatree/demos.h"
 
-void dt_recorded_demos(DataTree &tree) {
-    // Pilots differ only by their seed; the first whose game replays exactly is used, so the file
-    // is the same on every build.
+std::vector<std::string> dt_recorded_demos(DataTree &tree) {
+    // Pilots differ only by their seed; the first whose game replays exactly is used, so the files
+    // are the same on every build.
     constexpr uint32_t kFirstSeed = 1;
     constexpr int kAttempts = 8;
-    dt::DemoRun run;
-    std::string error;
-    if (!dt::dt_demo_make(tree, kFirstSeed, kAttempts, run, error))
-        throw std::runtime_error(std::string("zr_datatree: no recorded demo: ") + error);
-    tree.put(kRecordedDemoFile, run.file, true);
+    std::vector<std::string> names;
+    for (const int level : dt::kDemoLevels) {
+        dt::DemoRun run;
+        std::string error;
+        if (!dt::dt_demo_make(tree, level, kFirstSeed, kAttempts, run, error))
+            throw std::runtime_error("zr_datatree: no recorded demo of level " + std::to_string(level) +
+                                     ": " + error);
+        tree.put(run.name, run.file, true);
+        names.push_back(run.name);
+    }
+    return names;
 }

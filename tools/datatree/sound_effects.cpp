@@ -30,8 +30,13 @@ void round_for_bits(writers::WaveSound &w) {
     }
 }
 
+// Each effect is finished to its own peak, a share of kMixLevel: at that level the game's loudest
+// moments (the music with the effects one event starts together) stay below full scale at the
+// default volumes.
+constexpr double kMixLevel = 0.36;
+
 writers::WaveSound mono(int rate, int bits, SynthBuffer b, double peak = 0.85) {
-    synth_finish(b, rate, peak);
+    synth_finish(b, rate, peak * kMixLevel);
     writers::WaveSound w;
     w.channels = 1;
     w.rate = static_cast<uint32_t>(rate);
@@ -42,8 +47,8 @@ writers::WaveSound mono(int rate, int bits, SynthBuffer b, double peak = 0.85) {
 }
 
 writers::WaveSound stereo(int rate, int bits, SynthBuffer l, SynthBuffer r, double peak = 0.85) {
-    synth_finish(l, rate, peak);
-    synth_finish(r, rate, peak);
+    synth_finish(l, rate, peak * kMixLevel);
+    synth_finish(r, rate, peak * kMixLevel);
     writers::WaveSound w;
     w.channels = 2;
     w.rate = static_cast<uint32_t>(rate);

@@ -93,7 +93,7 @@ class Composer {
         s.speed = p_.speed;
         s.tempo = p_.tempo;
         s.global_volume = 64;
-        s.master = 0x80 | 60;
+        s.master = 0x80 | 27;  // the mixing level: room above the music for the effects it meets
         for (int i = 0; i < 32; ++i) s.channels[i] = i < CH_COUNT ? kSetting[i] : 0xFF;
         s.write_pans = p_.version >= 0x1320;
         for (int i = 0; i < CH_COUNT; ++i) s.pans[i] = static_cast<uint8_t>(0x20 | kPan[i]);

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
+#include "level/render/render3d.h"
 #include "tools/datatree/art.h"
 #include "tools/datatree/datatree.h"
 #include "tools/datatree/world.h"
@@ -599,26 +602,23 @@ void add_sprite_art(DataTree &tree, writers::LevelDef &bitmaps, writers::LevelDe
     art.bitmap("WLIVES", lettering("LIVES", 1, kCyan, 15, 9, col(kBlue, 2)));
     art.bitmap("WJUMPS", lettering("JUMPS", 1, kCyan, 15, 9, col(kBlue, 2)));
     art.bitmap("WSCORE", lettering("SCORE", 1, kCyan, 15, 9, col(kBlue, 2)));
-    // Lives: word at (58, 2), icons from (78, 2) six apart; jumps and score numbers centred.
-    art.sprite(296, "WLIVES", 5, 18, 0, {58, 2, 78, 2, 5, 4, 6});
-    art.sprite(297, "WJUMPS", 5, 18, 0, {120, 2, 146, 2, 5, 4, 5});
-    art.sprite(298, "WSCORE", 5, 18, 0, {2, 2, 40, 2, 5, 4, 5});
+    // One row along the top edge, above the formation's front: lives at 58 with icons from 78
+    // six apart, jumps and score numbers centred.
+    art.sprite(296, "WLIVES", 5, 18, 0, {58, 0, 78, 0, 5, 4, 6});
+    art.sprite(297, "WJUMPS", 5, 18, 0, {120, 0, 146, 0, 5, 4, 5});
+    art.sprite(298, "WSCORE", 5, 18, 0, {2, 0, 40, 0, 5, 4, 5});
 
-    // The sprite font 200..265 in the order of the character map.
-    std::vector<int> chars;
-    for (int c = 'A'; c <= 'Z'; ++c) chars.push_back(c);
-    for (int c = '0'; c <= '9'; ++c) chars.push_back(c);
-    for (int c : std::initializer_list<int>{' ', '-', 0xFF, '!',  '#',  '$',  '%',  '&',  '\'', '(',
-                                            ')', '@', '*',  '\\', ':',  ',',  '=',  '.',  '+',  '?',
-                                            '"', ';', '/',  0xC7, 0xD5, 0xC3, 0xC9, 0xCD, 0xDA, 0xC1})
-        chars.push_back(c);
-    for (size_t i = 0; i < chars.size(); ++i) {
-        std::string name = "FNT" + std::to_string(200 + i);
-        Canvas g = chars[i] == ' '
-                       ? Canvas(2, 2)
-                       : lettering(std::string(1, (char)chars[i]), 2, kYellow, 15, 10, col(kViolet, 2));
-        art.bitmap(name, g);
-        art.sprite(200 + (int)i, name, 10, 8);
+    // The sprite font: a glyph for every sprite the game's character map names.
+    for (int s = SPRITE_FONT_FIRST; s <= sprite_font_last(); ++s) {
+        const int c = sprite_font_character(s);
+        std::array<uint8_t, 7> rows{};
+        if (c >= 0 && !glyph(c, rows))
+            throw std::runtime_error("zr_datatree: the sprite font has no glyph for character " +
+                                     std::to_string(c));
+        const std::string name = "FNT" + std::to_string(s);
+        art.bitmap(name, c < 0 ? Canvas(2, 2)
+                               : lettering(std::string(1, (char)c), 2, kYellow, 15, 10, col(kViolet, 2)));
+        art.sprite(s, name, 10, 8);
     }
 }
 

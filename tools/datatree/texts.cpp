@@ -29,27 +29,27 @@ const char *const kWindow[kLanguageCount] = {"&Window",  "&Fenêtre",  "&Ventana
                                              "&Fenster", "&Finestra", "&Janela"};
 
 struct About {
-    const char *title, *memory, *copyright1, *copyright2, *reserved, *license, *splash, *tagline;
+    const char *title, *memory, *copyright1, *copyright2, *license, *splash, *tagline;
 };
 const About kAbout[kLanguageCount] = {
     {"About %s", "Memory in use: %d bytes", "Zrvanto, a space arcade game",
-     "Game, pictures and music made in code", "All rights reserved.", "Free to play and to share.",
-     "Loading...", "DEFEND THE FOUR BASES"},
+     "Game, pictures and music made in code", "Free to play and to share.", "Loading...",
+     "DEFEND THE FOUR BASES"},
     {"À propos de %s", "Mémoire utilisée : %d octets", "Zrvanto, un jeu d'arcade spatial",
-     "Jeu, images et musique créés par programme", "Tous droits réservés.", "Libre de jouer et de partager.",
-     "Chargement...", "DÉFENDEZ LES QUATRE BASES"},
+     "Jeu, images et musique créés par programme", "Libre de jouer et de partager.", "Chargement...",
+     "DÉFENDEZ LES QUATRE BASES"},
     {"Acerca de %s", "Memoria en uso: %d bytes", "Zrvanto, un juego de arcade espacial",
-     "Juego, gráficos y música hechos por programa", "Todos los derechos reservados.",
-     "Libre para jugar y compartir.", "Cargando...", "DEFIENDE LAS CUATRO BASES"},
+     "Juego, gráficos y música hechos por programa", "Libre para jugar y compartir.", "Cargando...",
+     "DEFIENDE LAS CUATRO BASES"},
     {"Über %s", "Belegter Speicher: %d Bytes", "Zrvanto, ein Weltraum-Arcadespiel",
-     "Spiel, Bilder und Musik im Code erzeugt", "Alle Rechte vorbehalten.",
-     "Frei zum Spielen und Weitergeben.", "Wird geladen...", "VERTEIDIGE DIE VIER BASEN"},
+     "Spiel, Bilder und Musik im Code erzeugt", "Frei zum Spielen und Weitergeben.", "Wird geladen...",
+     "VERTEIDIGE DIE VIER BASEN"},
     {"Informazioni su %s", "Memoria in uso: %d byte", "Zrvanto, un gioco arcade spaziale",
-     "Gioco, immagini e musica creati dal codice", "Tutti i diritti riservati.",
-     "Libero da giocare e condividere.", "Caricamento...", "DIFENDI LE QUATTRO BASI"},
+     "Gioco, immagini e musica creati dal codice", "Libero da giocare e condividere.", "Caricamento...",
+     "DIFENDI LE QUATTRO BASI"},
     {"Acerca de %s", "Memória em uso: %d bytes", "Zrvanto, um jogo de arcada espacial",
-     "Jogo, imagens e música feitos em código", "Todos os direitos reservados.",
-     "Livre para jogar e partilhar.", "A carregar...", "DEFENDE AS QUATRO BASES"},
+     "Jogo, imagens e música feitos em código", "Livre para jogar e partilhar.", "A carregar...",
+     "DEFENDE AS QUATRO BASES"},
 };
 
 // INI text: sections and keys at column 0, no blanks around '=', every line ended by CR LF.
@@ -115,7 +115,7 @@ void put_texts_file(DataTree &tree) {
             .key("Memory", latin1(a.memory))
             .key("Copyright1", latin1(a.copyright1))
             .key("Copyright2", latin1(a.copyright2))
-            .key("Reserved", latin1(a.reserved))
+            .key("Reserved", "")  // the licence alone says what a player may do
             .key("License", latin1(a.license));
     }
     for (int l = 0; l < kLanguageCount; ++l) {

@@ -16,7 +16,8 @@ std::string latin1(const char *utf8);
 // Files of the messages and credits of a language.
 std::string messages_file(int language);
 std::string credits_file(int language);
-// A text for the sprite font: Latin-1, letters the font lacks replaced by plain capitals.
+// A text for the sprite font: Latin-1, a letter the game cannot draw spelt as its language spells
+// it without.
 std::string sprite_text(const char *utf8);
 
 // Writers of the text topic.
