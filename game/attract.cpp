@@ -8,6 +8,7 @@
 #include "foundation/zr_io.h"
 #include "game/game.h"
 #include "level/level.h"
+#include "platform/pl.h"
 
 int32_t g_demo_index = 0;
 ZR_FLIC g_picture = {};
@@ -183,6 +184,13 @@ int picture_step(ZR_FLIC *flic, int state) {
     zr_flic_draw(flic, &g_game_screen, 2);
     present_and_flip();
     return 0;
+}
+
+uint32_t picture_wait_ms(const ZR_FLIC *flic, int state) {
+    if (state != 1 || flic->frame >= flic->frames || flic->delay == 0) return 1;
+    if (flic->frame == 0) return 0;
+    const uint32_t since = pl::tick_count() - flic->last_tick;
+    return since < flic->delay ? flic->delay - since : 0;
 }
 
 void picture_end(ZR_FLIC *flic) {

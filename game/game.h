@@ -533,6 +533,10 @@ extern struct ZR_PALETTE *g_game_palette;
 int show_picture(const char *name);
 int picture_step(struct ZR_FLIC *flic, int state);
 void picture_end(struct ZR_FLIC *flic);
+// How long the loop may wait before the picture's next step is due: the time to the animation's
+// next frame by its own clock; 1 for the fade and the leaving, which go a step every pass, and for
+// an animation without a delay of its own.
+uint32_t picture_wait_ms(const struct ZR_FLIC *flic, int state);
 
 // Player 1's record, registered by the program shell; nullptr until then.
 extern struct ZR_PLAYER *g_player1;

@@ -25,5 +25,8 @@ TimerService *headless_timer_service();  // the virtual clock's timers
 // The thread timer that the SDL back end uses: absolute deadlines, periods missed by more than
 // about 100 ms are skipped rather than run in a burst.
 TimerService *thread_timer_service();
+// Called on a thread timer's thread after each call of its procedure (the SDL back end ends the
+// window thread's wait with it, so that the window sees the call's work at once); null for none.
+void set_thread_timer_wake(void (*wake)());
 
 }  // namespace pl

@@ -177,7 +177,8 @@ class WindowService {
 
     virtual bool peek_message(Msg *out, bool remove) = 0;  // any window; msg::quit last
     // As peek_message with remove, but when nothing is queued the back end may wait up to max_ms
-    // for a window event first (sdl), so that an idle loop costs nothing; headless never waits.
+    // for a window event or the end of a timer's call first (sdl: a timer's thread ends the wait),
+    // so that an idle loop sleeps from tick to tick; headless never waits.
     virtual bool peek_message_wait(Msg *out, std::uint32_t max_ms) {
         (void)max_ms;
         return peek_message(out, true);

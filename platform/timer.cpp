@@ -24,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::atomic<void (*)()> g_wake{nullptr};
+
 struct ThreadTimer {
     std::uint32_t id = 0;
     std::chrono::milliseconds period{10};
@@ -41,6 +43,7 @@ struct ThreadTimer {
             if (cv.wait_until(lock, next, [this] { return stop; })) break;
             lock.unlock();
             proc(id, user);
+            if (void (*wake)() = g_wake.load()) wake();
             lock.lock();
             next += period;
             Clock::time_point now = Clock::now();
@@ -105,6 +108,10 @@ class ThreadTimers final : public TimerService {
 };
 
 }  // namespace
+
+void set_thread_timer_wake(void (*wake)()) {
+    g_wake.store(wake);
+}
 
 TimerService *thread_timer_service() {
     static ThreadTimers service;

@@ -52,6 +52,14 @@ void draw_and_present() {
     g_shell.frames_drawn++;
 }
 
+// How long the peek may wait for an event. A timer tick ends the wait as soon as it has counted
+// (the back end's timer wakes the window thread), so a frame starts with its tick and no sooner;
+// a picture overlay keeps its own time and asks for less.
+std::uint32_t wait_ms() {
+    if (frames_may_run() && g_picture_state) return picture_wait_ms(&g_picture, g_picture_state);
+    return SHELL_WAIT_MS;
+}
+
 }  // namespace
 
 void game_timer_tick(std::uint32_t, void *) {
@@ -82,10 +90,8 @@ int run_tick_phase() {
 }
 
 int main_loop_pass(int *code) {
-    // While active the peek waits at most 1 ms for an event (a tick is never more than that late);
-    // while inactive up to 10 ms. The loop itself never sleeps.
     pl::Msg m;
-    if (pl::win().peek_message_wait(&m, g_state.active ? 1 : 10)) {
+    if (pl::win().peek_message_wait(&m, wait_ms())) {
         if (m.msg == pl::msg::quit) {
             *code = static_cast<int>(m.wp);
             return 0;

@@ -21,6 +21,9 @@ enum : int {
     SHELL_MAX_TICKS = 20,        // a tick phase starts with at most this many ticks pending
     SHELL_MAX_PHASE_TICKS = 40,  // and runs at most this many, counting those added meanwhile
     SHELL_TIMER_PERIOD_MS = 10,
+    // The longest the loop waits for a window event: the timer's tick ends the wait at once, so
+    // this bound is only reached when a tick is late.
+    SHELL_WAIT_MS = 2 * SHELL_TIMER_PERIOD_MS,
     SHELL_HEAP_SIZE = 12582912,
 
     // Menu commands of the game.

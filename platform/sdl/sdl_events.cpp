@@ -1,4 +1,4 @@
-// Synthetic SDL events and the virtual joystick of the smoke tests.
+// Synthetic SDL events, the virtual joystick and the X window of the smoke tests.
 #include <SDL.h>
 
 #include <map>
@@ -6,6 +6,7 @@
 #include "platform/pl_sdl_events.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace pl {
 
@@ -71,6 +72,10 @@ void sdl_set_virtual_axis(int index, int axis, int value) {
 
 bool sdl_relative_mouse() {
     return SDL_GetRelativeMouseMode() == SDL_TRUE;
+}
+
+unsigned long sdl_x_window(Wnd w) {
+    return sdl_x11_window_of(sdl_window_for(w));
 }
 
 }  // namespace pl

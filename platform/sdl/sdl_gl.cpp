@@ -11,6 +11,7 @@
 #include "platform/pl_gl.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_renderer.h"
 
 namespace pl {
 
@@ -70,8 +71,9 @@ class SdlGl final : public GlService {
     bool create_context(Wnd w) override {
         delete_context();
         SDL_Window *sw = sdl_window_for(w);
-        if (!sw || !(SDL_GetWindowFlags(sw) & SDL_WINDOW_OPENGL)) return false;
+        if (!sw) return false;
         sdl_drop_renderer(w);
+        if (!sdl_make_opengl_window(sw)) return false;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         SDL_GLContext c = SDL_GL_CreateContext(sw);
         if (!c) return false;

@@ -92,7 +92,15 @@ bool sdl_ensure_video() {
 
 bool sdl_ensure_input() {
     std::lock_guard<std::mutex> lock(g_init_lock);
-    return ensure(g_input, SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    const bool fresh = g_input == 0;
+    if (!ensure(g_input, SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER)) return false;
+    if (fresh) {
+        // The devices are read by polling (their update in each poll), never through events; while
+        // joystick events are on, SDL's event wait cannot sleep and looks every millisecond instead.
+        SDL_JoystickEventState(SDL_IGNORE);
+        SDL_GameControllerEventState(SDL_IGNORE);
+    }
+    return true;
 }
 
 bool sdl_ensure_audio() {

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+
+#include "platform/sdl/sdl_gl_probe.h"
 
 namespace pl {
 
@@ -11,6 +12,30 @@ namespace {
 
 enum class Choice { unknown, accelerated, software };
 Choice g_choice = Choice::unknown;
+bool g_probed = false;
+
+const char *asked_driver() {
+    const char *asked = std::getenv("SDL_RENDER_DRIVER");
+    return asked && *asked ? asked : nullptr;
+}
+
+// The probe's answer, once, before the first window: where it cannot tell, the first accelerated
+// renderer is asked what it draws with.
+void decide() {
+    if (g_probed) return;
+    g_probed = true;
+    if (asked_driver()) return;
+    switch (sdl_probe_opengl()) {
+        case GlKind::software:
+            g_choice = Choice::software;
+            break;
+        case GlKind::hardware:
+            g_choice = Choice::accelerated;
+            break;
+        case GlKind::unknown:
+            break;
+    }
+}
 
 // The OpenGL behind a renderer is a software rasteriser.
 bool software_opengl(SDL_Renderer *r) {
@@ -21,11 +46,7 @@ bool software_opengl(SDL_Renderer *r) {
     auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     if (!get_string) return false;
     const unsigned kRenderer = 0x1F01;  // GL_RENDERER
-    const char *name = reinterpret_cast<const char *>(get_string(kRenderer));
-    if (!name) return false;
-    for (const char *soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-        if (std::strstr(name, soft)) return true;
-    return false;
+    return sdl_software_gl_name(reinterpret_cast<const char *>(get_string(kRenderer)));
 }
 
 SDL_Renderer *software(SDL_Window *window) {
@@ -36,9 +57,15 @@ SDL_Renderer *software(SDL_Window *window) {
 
 }  // namespace
 
+bool sdl_windows_use_opengl() {
+    decide();
+    if (const char *asked = asked_driver()) return std::strcmp(asked, "software") != 0;
+    return g_choice != Choice::software;
+}
+
 SDL_Renderer *sdl_create_renderer(SDL_Window *window) {
-    const char *asked = std::getenv("SDL_RENDER_DRIVER");
-    const bool chosen_by_user = asked && *asked;
+    decide();
+    const bool chosen_by_user = asked_driver() != nullptr;
     if (!chosen_by_user && g_choice == Choice::software) return software(window);
     SDL_Renderer *r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (r && !chosen_by_user && g_choice == Choice::unknown) {
@@ -50,6 +77,20 @@ SDL_Renderer *sdl_create_renderer(SDL_Window *window) {
     }
     if (!r) r = software(window);  // no OpenGL at all
     return r;
+}
+
+bool sdl_make_opengl_window(SDL_Window *window) {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) return true;
+    // SDL's OpenGL renderer remakes a window that was made without OpenGL as one with it (the same
+    // SDL window, place, size and title on a new X window); the renderer itself is not kept.
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); i++) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) != 0 || !info.name || std::strcmp(info.name, "opengl") != 0)
+            continue;
+        if (SDL_Renderer *r = SDL_CreateRenderer(window, i, 0)) SDL_DestroyRenderer(r);
+        break;
+    }
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0;
 }
 
 }  // namespace pl

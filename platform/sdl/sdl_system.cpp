@@ -17,6 +17,7 @@
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_wait.h"
 
 namespace pl {
 
@@ -113,6 +114,7 @@ void install_sdl() {
                            .audio = sdl_audio_service(),
                            .gl = sdl_gl_service()};
     install(&backend);
+    set_thread_timer_wake(sdl_timer_called);  // a tick ends the window thread's wait
 }
 
 }  // namespace pl

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/pl_sdl_display.h"
@@ -84,22 +85,40 @@ class SdlVideo final : public MemoryVideo {
     void present(const FrameView &f) override {
         SDL_Renderer *r = sdl_renderer_for(window_);
         if (!r || f.width <= 0 || f.height <= 0) return;
-        if (!texture_ || texture_w_ != f.width || texture_h_ != f.height) {
+        // SDL's software renderer would stretch a fullscreen picture pixel by pixel at every show;
+        // the texture is made at the size shown instead and filled scaled, row by row, so that the
+        // show is a plain copy (the same pixels as SDL's nearest stretch).
+        int tw = f.width, th = f.height;
+        SDL_RendererInfo info;
+        if (f.fullscreen && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+            int ow = 0, oh = 0;
+            SDL_GetRendererOutputSize(r, &ow, &oh);
+            if (ow > 0 && oh > 0) {
+                SDL_Rect d = fit(f.width, f.height, ow, oh);
+                tw = d.w;
+                th = d.h;
+            }
+        }
+        if (tw <= 0 || th <= 0) return;
+        if (!texture_ || texture_w_ != tw || texture_h_ != th) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ =
-                SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
-            texture_w_ = f.width;
-            texture_h_ = f.height;
+            texture_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+            texture_w_ = tw;
+            texture_h_ = th;
             if (!texture_) return;
         }
-        if (f.bpp == 32) {
+        const bool scaled = tw != f.width || th != f.height;
+        if (f.bpp == 32 && !scaled) {
             // The surface's 32-bit pixels are the texture's own format: handed over as they are.
             if (SDL_UpdateTexture(texture_, nullptr, f.bits, f.pitch) != 0) return;
         } else {
             void *pixels = nullptr;
             int pitch = 0;
             if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-            convert(f, static_cast<std::uint8_t *>(pixels), pitch);
+            if (scaled)
+                scale(f, static_cast<std::uint8_t *>(pixels), pitch, tw, th);
+            else
+                convert(f, static_cast<std::uint8_t *>(pixels), pitch);
             SDL_UnlockTexture(texture_);
         }
         last_w_ = f.width;
@@ -115,19 +134,12 @@ class SdlVideo final : public MemoryVideo {
     void show_texture() {
         SDL_Renderer *r = sdl_renderer_for(window_);
         if (!r || !texture_) return;
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(r, &ow, &oh);
         SDL_Rect d{last_x_, last_y_ + sdl_menu_offset(window_), last_w_, last_h_};
-        if (full_ && ow > 0 && oh > 0) {
-            // Scaled to the monitor, keeping the aspect: bars on two sides.
-            double s = std::min(static_cast<double>(ow) / last_w_, static_cast<double>(oh) / last_h_);
-            d.w = static_cast<int>(last_w_ * s);
-            d.h = static_cast<int>(last_h_ * s);
-            d.x = (ow - d.w) / 2;
-            d.y = (oh - d.h) / 2;
-        }
+        if (full_ && ow > 0 && oh > 0) d = fit(last_w_, last_h_, ow, oh);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        clear_around(r, d, ow, oh);
         SDL_RenderCopy(r, texture_, nullptr, &d);
         sdl_draw_menu(window_, r);
         if (capture_ && ow > 0 && oh > 0) {
@@ -147,19 +159,83 @@ class SdlVideo final : public MemoryVideo {
     int captured_w_ = 0, captured_h_ = 0;
 
   private:
-    static void convert(const FrameView &f, std::uint8_t *dst, int pitch) {
-        std::uint32_t table[256];
-        if (f.bpp == 8)
-            for (int i = 0; i < 256; i++)
-                table[i] =
-                    std::uint32_t(f.palette[i].r) << 16 | std::uint32_t(f.palette[i].g) << 8 | f.palette[i].b;
-        // A 16-bit channel: its mask moved down to bit 0 and the shift that gets it there, found
-        // once per picture.
+    // Black wherever the picture does not lie (it is copied over opaquely): the bars beside a
+    // fullscreen picture, and what of the window the picture leaves. A whole clear of a monitor
+    // sized output would cost as much again as the picture's copy.
+    static void clear_around(SDL_Renderer *r, const SDL_Rect &d, int ow, int oh) {
+        const SDL_Rect all{0, 0, ow, oh};
+        SDL_Rect in;
+        if (ow <= 0 || oh <= 0 || !SDL_IntersectRect(&d, &all, &in)) {
+            SDL_RenderClear(r);
+            return;
+        }
+        const SDL_Rect around[4] = {{0, 0, ow, in.y},
+                                    {0, in.y + in.h, ow, oh - in.y - in.h},
+                                    {0, in.y, in.x, in.h},
+                                    {in.x + in.w, in.y, ow - in.x - in.w, in.h}};
+        for (const SDL_Rect &a : around)
+            if (a.w > 0 && a.h > 0) SDL_RenderFillRect(r, &a);
+    }
+
+    // A picture of w x h scaled to an output of ow x oh, keeping the aspect: bars on two sides.
+    static SDL_Rect fit(int w, int h, int ow, int oh) {
+        double s = std::min(static_cast<double>(ow) / w, static_cast<double>(oh) / h);
+        SDL_Rect d{0, 0, static_cast<int>(w * s), static_cast<int>(h * s)};
+        d.x = (ow - d.w) / 2;
+        d.y = (oh - d.h) / 2;
+        return d;
+    }
+
+    // The rows of a picture as 0xRRGGBB pixels: through the palette at 8 bits, by the colour masks
+    // at 16 (worked out once per picture), by their bytes at 24 and 32.
+    class Rows {
+      public:
+        explicit Rows(const FrameView &f) : f_(f) {
+            if (f.bpp == 8)
+                for (int i = 0; i < 256; i++)
+                    table_[i] = std::uint32_t(f.palette[i].r) << 16 | std::uint32_t(f.palette[i].g) << 8 |
+                                f.palette[i].b;
+            red_ = channel(f.rmask);
+            green_ = channel(f.gmask);
+            blue_ = channel(f.bmask);
+        }
+        void convert(std::int32_t y, std::uint32_t *d) const {
+            const std::uint8_t *s = f_.bits + static_cast<std::ptrdiff_t>(y) * f_.pitch;
+            const std::int32_t n = f_.width;
+            switch (f_.bpp) {
+                case 8: {
+                    const std::uint32_t *table = table_;
+                    for (std::int32_t x = 0; x < n; x++) d[x] = table[s[x]];
+                    break;
+                }
+                case 16: {
+                    const Channel red = red_, green = green_, blue = blue_;
+                    for (std::int32_t x = 0; x < n; x++) {
+                        std::uint32_t v = s[2 * x] | s[2 * x + 1] << 8;
+                        d[x] = expand(v, red) << 16 | expand(v, green) << 8 | expand(v, blue);
+                    }
+                    break;
+                }
+                case 24:
+                    for (std::int32_t x = 0; x < n; x++)
+                        d[x] =
+                            std::uint32_t(s[3 * x + 2]) << 16 | std::uint32_t(s[3 * x + 1]) << 8 | s[3 * x];
+                    break;
+                default:
+                    for (std::int32_t x = 0; x < n; x++)
+                        d[x] =
+                            std::uint32_t(s[4 * x + 2]) << 16 | std::uint32_t(s[4 * x + 1]) << 8 | s[4 * x];
+                    break;
+            }
+        }
+
+      private:
+        // A 16-bit channel: its mask moved down to bit 0 and the shift that gets it there.
         struct Channel {
             std::uint32_t mask = 0;
             int shift = 0;
         };
-        auto channel = [](std::uint32_t mask) {
+        static Channel channel(std::uint32_t mask) {
             Channel c;
             if (!mask) return c;
             while (!(mask & 1u)) {
@@ -168,38 +244,57 @@ class SdlVideo final : public MemoryVideo {
             }
             c.mask = mask;
             return c;
-        };
-        const Channel red = channel(f.rmask), green = channel(f.gmask), blue = channel(f.bmask);
-        auto expand = [](std::uint32_t v, const Channel &c) -> std::uint32_t {
+        }
+        static std::uint32_t expand(std::uint32_t v, const Channel &c) {
             return c.mask ? ((v >> c.shift) & c.mask) * 255 / c.mask : 0;
-        };
-        for (std::int32_t y = 0; y < f.height; y++) {
-            const std::uint8_t *s = f.bits + static_cast<std::ptrdiff_t>(y) * f.pitch;
+        }
+        const FrameView &f_;
+        std::uint32_t table_[256] = {};
+        Channel red_, green_, blue_;
+    };
+
+    static void convert(const FrameView &f, std::uint8_t *dst, int pitch) {
+        Rows rows(f);
+        for (std::int32_t y = 0; y < f.height; y++)
+            rows.convert(y, reinterpret_cast<std::uint32_t *>(dst + static_cast<std::ptrdiff_t>(y) * pitch));
+    }
+
+    // Nearest-pixel scaling to tw x th, sampling each pixel's centre in 16.16 fixed point as SDL's
+    // own stretch does; a row whose source row is that of the row above is a copy of it.
+    void scale(const FrameView &f, std::uint8_t *dst, int pitch, int tw, int th) {
+        Rows rows(f);
+        line_.resize(static_cast<std::size_t>(f.width));
+        columns_.resize(static_cast<std::size_t>(tw));
+        const Uint32 step_x = (Uint32(f.width) << 16) / tw, step_y = (Uint32(f.height) << 16) / th;
+        for (Uint32 x = 0, at = step_x / 2; x < Uint32(tw); x++, at += step_x) columns_[x] = at >> 16;
+        std::int32_t source = -1;
+        const std::uint32_t *above = nullptr;
+        for (Uint32 y = 0, at = step_y / 2; y < Uint32(th); y++, at += step_y) {
             auto *d = reinterpret_cast<std::uint32_t *>(dst + static_cast<std::ptrdiff_t>(y) * pitch);
-            switch (f.bpp) {
-                case 8:
-                    for (std::int32_t x = 0; x < f.width; x++) d[x] = table[s[x]];
-                    break;
-                case 16:
-                    for (std::int32_t x = 0; x < f.width; x++) {
-                        std::uint32_t v = s[2 * x] | s[2 * x + 1] << 8;
-                        d[x] = expand(v, red) << 16 | expand(v, green) << 8 | expand(v, blue);
+            const auto sy = static_cast<std::int32_t>(at >> 16);
+            if (sy == source) {
+                std::memcpy(d, above, static_cast<std::size_t>(tw) * 4);
+            } else {
+                rows.convert(sy, line_.data());
+                const std::uint32_t *line = line_.data();
+                if (tw == 2 * f.width) {
+                    // Twice as wide, the usual fullscreen case: each pixel stored twice at once.
+                    for (std::int32_t x = 0, n = f.width; x < n; x++) {
+                        const std::uint64_t two = line[x] | std::uint64_t(line[x]) << 32;
+                        std::memcpy(d + 2 * x, &two, 8);
                     }
-                    break;
-                case 24:
-                    for (std::int32_t x = 0; x < f.width; x++)
-                        d[x] =
-                            std::uint32_t(s[3 * x + 2]) << 16 | std::uint32_t(s[3 * x + 1]) << 8 | s[3 * x];
-                    break;
-                default:
-                    for (std::int32_t x = 0; x < f.width; x++)
-                        d[x] =
-                            std::uint32_t(s[4 * x + 2]) << 16 | std::uint32_t(s[4 * x + 1]) << 8 | s[4 * x];
-                    break;
+                } else {
+                    const std::uint32_t *columns = columns_.data();
+                    for (int x = 0; x < tw; x++) d[x] = line[columns[x]];
+                }
+                source = sy;
             }
+            above = d;
         }
     }
 
+    std::vector<std::uint32_t> line_;     // one converted source row
+    std::vector<std::uint32_t> columns_;  // the source column of each shown column
     Wnd window_;
     SDL_Texture *texture_ = nullptr;
     int texture_w_ = 0, texture_h_ = 0, last_w_ = 0, last_h_ = 0, last_x_ = 0, last_y_ = 0;
@@ -232,6 +327,23 @@ void sdl_video_renderer_gone(Wnd w) {
 void sdl_capture_next() {
     service().capture_ = true;
     service().captured_w_ = service().captured_h_ = 0;
+}
+
+std::vector<std::uint32_t> sdl_stretched(const std::vector<std::uint32_t> &picture, int w, int h, int ow,
+                                         int oh, int x, int y, int rw, int rh) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(ow) * oh, 0);
+    SDL_Surface *from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t *>(picture.data()), w, h,
+                                                           32, w * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface *to =
+        SDL_CreateRGBSurfaceWithFormatFrom(out.data(), ow, oh, 32, ow * 4, SDL_PIXELFORMAT_RGB888);
+    if (from && to) {
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        SDL_Rect d{x, y, rw, rh};
+        SDL_BlitScaled(from, nullptr, to, &d);
+    }
+    SDL_FreeSurface(from);
+    SDL_FreeSurface(to);
+    return out;
 }
 
 bool sdl_captured(std::vector<std::uint32_t> *pixels, int *width, int *height) {

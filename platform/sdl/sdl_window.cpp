@@ -21,6 +21,7 @@
 #include "platform/sdl/sdl_menu.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_wait.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/window_model.h"
 
@@ -68,10 +69,12 @@ class SdlWindow final : public WindowService {
         Rect c = client_of(outer, style, false);
         int w = std::max(1, width(c)), h = std::max(1, height(c));
         std::string t = cp1252_to_utf8(title ? title : "");
-        // Every window can take an OpenGL context later, whichever renderer draws it now.
-        SDL_Window *sw = SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h,
-                                          flags | SDL_WINDOW_OPENGL);
-        if (!sw)
+        // A window can take an OpenGL context later, whichever renderer draws it now, unless that
+        // renderer is SDL's software one (the context's window is then made again for it).
+        const Uint32 gl = sdl_windows_use_opengl() ? SDL_WINDOW_OPENGL : 0;
+        SDL_Window *sw =
+            SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags | gl);
+        if (!sw && gl)
             sw = SDL_CreateWindow(t.c_str(), outer.left + frame_.left, outer.top + frame_.top, w, h, flags);
         if (!sw) return Wnd{};
         SDL_Renderer *r = sdl_create_renderer(sw);
@@ -213,7 +216,8 @@ class SdlWindow final : public WindowService {
     }
     bool peek_message_wait(Msg *out, std::uint32_t max_ms) override {
         if (peek_message(out, true)) return true;
-        if (max_ms && sdl_ensure_video()) SDL_WaitEventTimeout(nullptr, static_cast<int>(max_ms));
+        SDL_Event e;
+        if (max_ms && sdl_ensure_video() && sdl_wait_event(&e, max_ms, any_window())) handle_event(e);
         return peek_message(out, true);
     }
     LResult dispatch_message(const Msg &m) override { return model_.dispatch(*this, m); }
@@ -344,6 +348,11 @@ class SdlWindow final : public WindowService {
     }
 
   private:
+    SDL_Window *any_window() {
+        for (const WndRec &w : model_.wnds)
+            if (w.alive && !w.gone && w.window) return w.window;
+        return nullptr;
+    }
     bool menu_shown(Wnd wnd, const WndRec &w) {
         if (!menu_table().find(w.menu) || (w.style & ws::popup)) return false;
         if (!w.fullscreen) return true;
@@ -618,53 +627,54 @@ class SdlWindow final : public WindowService {
         }
     }
 
+    void handle_event(const SDL_Event &e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                model_.close_requested = true;
+                break;
+            case SDL_SYSWMEVENT: {
+                unsigned long x_window = 0;
+                if (sdl_x11_destroyed(e.syswm.msg, &x_window)) window_destroyed(x_window);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                window_event(e.window);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                key_event(e.key);
+                break;
+            case SDL_MOUSEMOTION:
+                sdl_input_mouse_motion(e.motion.xrel, e.motion.yrel);
+                if (model_.loop.state().active) hover(e.motion.windowID, e.motion.x, e.motion.y);
+                break;
+            case SDL_MOUSEWHEEL:
+                sdl_input_mouse_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                sdl_input_mouse_button(e.button.button, false);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                sdl_input_mouse_button(e.button.button, true);
+                // The acquired mouse belongs to the game: its clicks are not the window's.
+                if (e.button.button == SDL_BUTTON_LEFT && !sdl_input_mouse_acquired())
+                    mouse_down(e.button.windowID, e.button.x, e.button.y);
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                for (std::size_t i = 0; i < model_.wnds.size(); i++)
+                    if (model_.wnds[i].alive) sdl_video_focus_lost(Wnd{handle_of(i, model_.wnds[i].gen)});
+                break;
+            default:
+                break;
+        }
+    }
+
     void pump() {
         if (!sdl_ensure_video()) return;
         accept_raise_requests();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    model_.close_requested = true;
-                    break;
-                case SDL_SYSWMEVENT: {
-                    unsigned long x_window = 0;
-                    if (sdl_x11_destroyed(e.syswm.msg, &x_window)) window_destroyed(x_window);
-                    break;
-                }
-                case SDL_WINDOWEVENT:
-                    window_event(e.window);
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    key_event(e.key);
-                    break;
-                case SDL_MOUSEMOTION:
-                    sdl_input_mouse_motion(e.motion.xrel, e.motion.yrel);
-                    if (model_.loop.state().active) hover(e.motion.windowID, e.motion.x, e.motion.y);
-                    break;
-                case SDL_MOUSEWHEEL:
-                    sdl_input_mouse_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
-                                                                                      : e.wheel.y);
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    sdl_input_mouse_button(e.button.button, false);
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    sdl_input_mouse_button(e.button.button, true);
-                    // The acquired mouse belongs to the game: its clicks are not the window's.
-                    if (e.button.button == SDL_BUTTON_LEFT && !sdl_input_mouse_acquired())
-                        mouse_down(e.button.windowID, e.button.x, e.button.y);
-                    break;
-                case SDL_RENDER_TARGETS_RESET:
-                case SDL_RENDER_DEVICE_RESET:
-                    for (std::size_t i = 0; i < model_.wnds.size(); i++)
-                        if (model_.wnds[i].alive) sdl_video_focus_lost(Wnd{handle_of(i, model_.wnds[i].gen)});
-                    break;
-                default:
-                    break;
-            }
-        }
+        while (SDL_PollEvent(&e)) handle_event(e);
         redraw_changed_menus();
         model_.deliver_close_request(instance_.class_name());
         if (sizing_.v && SDL_TICKS_PASSED(SDL_GetTicks(), last_size_event_ + kSizeMoveQuietMs)) {

@@ -49,6 +49,16 @@ bool sdl_x11_destroyed(const SDL_SysWMmsg *m, unsigned long *window) {
     return true;
 }
 
+bool sdl_x11_connection(SDL_Window *w, int *fd, bool *queued) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    *fd = ConnectionNumber(info.info.x11.display);
+    *queued = XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
+    return true;
+}
+
 #else
 
 void sdl_x11_watch() {}
@@ -56,6 +66,9 @@ unsigned long sdl_x11_window_of(SDL_Window *) {
     return 0;
 }
 bool sdl_x11_destroyed(const SDL_SysWMmsg *, unsigned long *) {
+    return false;
+}
+bool sdl_x11_connection(SDL_Window *, int *, bool *) {
     return false;
 }
 

@@ -14,5 +14,8 @@ void sdl_x11_watch();
 unsigned long sdl_x11_window_of(SDL_Window *w);  // 0 when not on X11
 // True when the window-system event tells of a destroyed X window, which it gives.
 bool sdl_x11_destroyed(const SDL_SysWMmsg *m, unsigned long *window);
+// For a wait on the X connection of SDL's windows: its file descriptor, and whether Xlib already
+// holds events read from it (then there is nothing to wait for). False when not on X11.
+bool sdl_x11_connection(SDL_Window *w, int *fd, bool *queued);
 
 }  // namespace pl

@@ -74,13 +74,39 @@ TEST_F(PictureTest, APicturePlaysByItsDelayFadesAndHandsOverToTheNextEntry) {
     while (picture_step(&g_picture, 1) && steps < 100) {
         ++steps;
         for (int i = 10; i < 12; ++i)
-            for (int c = 0; c < 3; ++c) ASSERT_LE(g_picture.palette->colors[i * 3 + c], 200 - 10 * (steps + 1));
+            for (int c = 0; c < 3; ++c)
+                ASSERT_LE(g_picture.palette->colors[i * 3 + c], 200 - 10 * (steps + 1));
     }
     EXPECT_EQ(steps + 1, 20);  // 200 down to 0 by 10 a frame; the first step ran above
     picture_end(&g_picture);
     EXPECT_EQ(g_front.picture_active, 0);
     EXPECT_EQ(g_flags.showing_countdown, 100.0f);  // the next entry
     EXPECT_EQ(g_flags.level_loaded, 1);
+}
+
+// The main loop waits for the picture's next step: until the next frame is due by the
+// animation's clock, a millisecond a step while it fades or is left, and never for a first frame.
+TEST_F(PictureTest, TheLoopWaitsUntilTheNextFrameIsDue) {
+    Demo_Init();
+    ASSERT_EQ(g_picture_state, 1);
+    EXPECT_EQ(picture_wait_ms(&g_picture, 1), 0u);
+    EXPECT_EQ(picture_wait_ms(&g_picture, 2), 1u);
+    ASSERT_EQ(picture_step(&g_picture, 1), 1);
+    ASSERT_EQ(g_picture.frame, 1);
+    EXPECT_EQ(picture_wait_ms(&g_picture, 1), 50u);
+    hl::advance(20);
+    EXPECT_EQ(picture_wait_ms(&g_picture, 1), 30u);
+    EXPECT_EQ(picture_step(&g_picture, 1), 1);
+    EXPECT_EQ(g_picture.frame, 1) << "shown before it was due";
+    hl::advance(30);
+    EXPECT_EQ(picture_wait_ms(&g_picture, 1), 0u);
+    ASSERT_EQ(picture_step(&g_picture, 1), 1);
+    ASSERT_EQ(g_picture.frame, 2);
+    hl::advance(80);
+    EXPECT_EQ(picture_wait_ms(&g_picture, 1), 1u);  // the last frame shown: the fade, a step a pass
+    g_picture.frame = 1;
+    g_picture.delay = 0;
+    EXPECT_EQ(picture_wait_ms(&g_picture, 1), 1u);  // no delay of its own: a frame a pass
 }
 
 TEST_F(PictureTest, InputEndsAPictureAtOnceAndAPictureThatCannotOpenIsSkipped) {
