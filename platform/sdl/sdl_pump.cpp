@@ -67,6 +67,18 @@ void user_geometry(WindowService &service, Wnd wnd) {
     if (sized) service.send_message(wnd, msg::size, 0, make_lparam(cw, std::max(0, ch - bar)));
 }
 
+// A size-move burst ends after a quiet spell. The window manager's move or size is no modal loop
+// that a click ends: a window that kept the focus is active again as soon as it is over.
+void settle_size_move(WindowService &service) {
+    SdlWindowModel &model = sdl_window_model();
+    if (!model.sizing.v || !SDL_TICKS_PASSED(SDL_GetTicks(), model.last_size_event + kSizeMoveQuietMs))
+        return;
+    Wnd wnd = model.sizing;
+    model.sizing = Wnd{};
+    service.send_message(wnd, msg::exitsizemove, 0, 0);
+    if (WndRec *w = handle_find(model.wnds, wnd.v); w && w->focused) activated(service, wnd);
+}
+
 void window_event(WindowService &service, const SDL_WindowEvent &e) {
     SdlWindowModel &model = sdl_window_model();
     Wnd wnd;
@@ -242,14 +254,7 @@ void sdl_pump(WindowService &service) {
     while (SDL_PollEvent(&e)) handle_event(service, e);
     sdl_redraw_changed_menus();
     model.deliver_close_request(model.instance.class_name());
-    if (model.sizing.v && SDL_TICKS_PASSED(SDL_GetTicks(), model.last_size_event + kSizeMoveQuietMs)) {
-        Wnd wnd = model.sizing;
-        model.sizing = Wnd{};
-        service.send_message(wnd, msg::exitsizemove, 0, 0);
-        // The window manager's move or size is no modal loop that a click ends: a window that
-        // kept the focus is active again as soon as it is over.
-        if (WndRec *w = handle_find(model.wnds, wnd.v); w && w->focused) activated(service, wnd);
-    }
+    settle_size_move(service);
 }
 
 void sdl_wait_event_for(WindowService &service, std::uint32_t max_ms) {

@@ -1,8 +1,9 @@
-// What the SDL window service's files share: the window record, the model of every window with
-// the window manager's frame, the size-move burst under way and the keys the menu took, and the
-// pieces each file gives the others (geometry in sdl_window.cpp, the event pump in sdl_pump.cpp,
-// the menu bar in sdl_menu_bar.cpp, the window's pictures in sdl_splash.cpp). Everything here
-// runs on the window thread.
+// What the files of the SDL window service share: the window record and the model of every
+// window, with the window manager's frame, the size-move burst under way, the keys the menu took
+// and the time until which the dialog box's own focus changes are held back. The model's geometry
+// lives in sdl_window.cpp beside the service; the event pump (sdl_pump.cpp), the menu bar
+// (sdl_menu_bar.cpp), the window's pictures (sdl_splash.cpp) and the dialogs (sdl_box.cpp) work on
+// it. All of it runs on the window thread except the model's post (window_model.h).
 #pragma once
 
 #include <SDL.h>
