@@ -106,19 +106,31 @@ function(zr_check_sources_listed)
   endif()
 endfunction()
 
-# zr_add_xvfb_test(NAME src... LIBS lib...): a GoogleTest program on the SDL back end, one CTest
-# case run under a virtual X display (1280 x 1024 x 24) when xvfb-run is there; one at a time,
-# since xvfb-run -a picks a free display number and races with other starts.
+# zr_add_xvfb_test(NAME src... LIBS lib...): a GoogleTest program on the SDL back end, built from
+# the sources and run as one CTest case.
+# zr_add_xvfb_test(NAME SCRIPT file ARGS arg...): a script of the folder that drives whole programs
+# (given as its arguments), run as one CTest case.
+# Either runs under a virtual X display (1280 x 1024 x 24) when xvfb-run is there, one at a time,
+# since xvfb-run -a picks a free display number and races with other starts; SDL's leaks are
+# suppressed for the sanitizer build. A program has 120 s, a script (which starts programs) 240 s.
 function(zr_add_xvfb_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
-  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} zr_platform_sdl GTest::gtest GTest::gtest_main)
+  cmake_parse_arguments(T "" "SCRIPT" "LIBS;ARGS" ${ARGN})
+  if(T_SCRIPT)
+    set(command ${CMAKE_CURRENT_SOURCE_DIR}/${T_SCRIPT} ${T_ARGS})
+    set(timeout 240)
+  else()
+    add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} zr_platform_sdl GTest::gtest GTest::gtest_main)
+    set(command $<TARGET_FILE:${name}>)
+    set(timeout 120)
+  endif()
   find_program(ZR_XVFB_RUN xvfb-run)
   if(ZR_XVFB_RUN)
-    add_test(NAME ${name} COMMAND ${ZR_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${ZR_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${command})
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${command})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120 RESOURCE_LOCK xvfb WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK xvfb
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/sdl_leaks.supp")
 endfunction()

@@ -1,3 +1,5 @@
+// opengl(): the installed back end's OpenGL service; a back end without one ends the program
+// (missing_service).
 #include "platform/pl_backend.h"
 #include "platform/pl_gl.h"
 

@@ -1,3 +1,5 @@
+// inp(): the installed back end's input service; a back end without one ends the program
+// (missing_service).
 #include "platform/pl_input.h"
 
 namespace pl {

@@ -1,3 +1,5 @@
+// video(): the installed back end's video service; a back end without one ends the program
+// (missing_service).
 #include "platform/pl_video.h"
 
 namespace pl {

@@ -1,3 +1,6 @@
+// The surface model both back ends share: surfaces and the flipping chain in memory, clipped blits
+// and fills, locks, restores and the palette, and the visible picture handed to the back end once
+// per change.
 #include "platform/video_memory.h"
 
 #include <algorithm>

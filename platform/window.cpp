@@ -1,3 +1,5 @@
+// win(): the installed back end's window service; a back end without one ends the program
+// (missing_service).
 #include "platform/pl_window.h"
 
 namespace pl {

@@ -1,3 +1,6 @@
+// Bitmaps: the bytes of a row and of an image at each depth, allocation and release (the pixels,
+// the palette and the renderer's texture), and the draw calls, which take the OpenGL renderer's copy
+// while the display is ready and the software copy of the source's depth otherwise.
 #include <cstring>
 
 #include "display/picture/zr_bit.h"

@@ -1,3 +1,5 @@
+// The display's one state record, what is known of its pixel format, and its reset, which keeps
+// the buffer of the scaling line.
 #include "display/picture/zr_dsp_state.h"
 
 // Constant-initialised from the member defaults: a display that is not open yet.

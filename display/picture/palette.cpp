@@ -1,3 +1,6 @@
+// Palettes: loaded from the last 768 bytes of a file, shared by count, put in force on the display
+// (above 8 bits through the index tables that turn an entry into a pixel), and faded a step at a
+// time toward one colour or another palette.
 #include <cstdio>
 #include <cstring>
 

@@ -1,7 +1,9 @@
-// SDL's keys as the engine's virtual-key codes.
+// SDL's keys as the engine's virtual-key codes, and the keyboard's state asked for by such a code.
 #include "platform/sdl/sdl_keys.h"
 
 #include "platform/pl_window.h"
+#include "platform/sdl/sdl_init.h"
+#include "platform/sdl/sdl_key_tables.h"
 
 namespace pl {
 
@@ -85,12 +87,24 @@ int sdl_vk_of(SDL_Keycode k) {
     return 0;
 }
 
-}  // namespace pl
-
-#include "platform/sdl/sdl_init.h"
-#include "platform/sdl/sdl_key_tables.h"
-
-namespace pl {
+bool sdl_vk_down(int k) {
+    int n = 0;
+    const Uint8 *keys = SDL_GetKeyboardState(&n);
+    auto down = [&](SDL_Scancode s) { return s < n && keys[s]; };
+    switch (k) {
+        case vk::shift:
+            return down(SDL_SCANCODE_LSHIFT) || down(SDL_SCANCODE_RSHIFT);
+        case vk::control:
+            return down(SDL_SCANCODE_LCTRL) || down(SDL_SCANCODE_RCTRL);
+        case vk::menu:
+            return down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
+        default:
+            break;
+    }
+    for (int s = 0; s < n; s++)
+        if (keys[s] && sdl_vk_of(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(s))) == k) return true;
+    return false;
+}
 
 int sdl_table_virtual_key(int scancode) {
     if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES || !sdl_ensure_video()) return 0;

@@ -1,5 +1,4 @@
 // The SDL back end's system service.
-#include <SDL.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -23,47 +22,12 @@ namespace pl {
 
 namespace {
 
-SDL_MessageBoxFlags box_kind(std::uint32_t style) {
-    switch (style & mb::icon_mask) {
-        case mb::icon_hand:
-            return SDL_MESSAGEBOX_ERROR;
-        case mb::icon_exclamation:
-            return SDL_MESSAGEBOX_WARNING;
-        default:
-            return SDL_MESSAGEBOX_INFORMATION;
-    }
-}
-
 class SdlSystem final : public SystemService {
   public:
     SdlSystem() : start_(std::chrono::steady_clock::now()) {}
 
     int message_box(Wnd owner, const char *text, const char *caption, std::uint32_t style) override {
-        BoxLayout layout = box_layout(style);
-        std::string utext = cp1252_to_utf8(text), ucaption = cp1252_to_utf8(caption);
-        SDL_MessageBoxButtonData buttons[3];
-        for (int i = 0; i < layout.count; ++i) {
-            Uint32 flags = 0;
-            if (i == layout.default_index) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-            if (i == layout.escape_index) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            buttons[i] = SDL_MessageBoxButtonData{flags, layout.buttons[i].id, layout.buttons[i].label};
-        }
-        SDL_MessageBoxData data{};
-        data.flags = static_cast<Uint32>(box_kind(style)) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-        data.window = sdl_window_for(owner);  // null for no window
-        data.title = ucaption.c_str();
-        data.message = utext.c_str();
-        data.numbuttons = layout.count;
-        data.buttons = buttons;
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-            // No display: the message goes to standard error and the default button answers.
-            std::fprintf(stderr, "%s: %s\n", ucaption.c_str(), utext.c_str());
-            std::fflush(stderr);
-            return layout.buttons[layout.default_index].id;
-        }
-        if (pressed < 0) return layout.buttons[layout.escape_index].id;  // closed without a button
-        return pressed;
+        return sdl_message_box(owner, text, caption, style);
     }
     void debug_output(const char *text) override {
         std::fputs(text, stderr);
