@@ -431,37 +431,48 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
             whole_columns = std::min<int64_t>(
                 255, (int64_t)g_tile_buffer_size - (texture - g_tile_buffer) - 1 - (wall_height - 1) * 256);
     }
-#if defined(__x86_64__)
     // A wall with level top and bottom edges at one texel per world unit starts every column at
-    // the same texel row: it is drawn row by row, each row a span across the texture.
+    // the same texel row: it is drawn row by row, each row a span across the texture, and a row
+    // that reads the texel row of the one above it is a copy of that one.
     if (whole_columns >= 0 && !perspective && !stretch && !anchor_bottom && top_step == 0 &&
         bottom_step == 0 && fixed_step < wrap && !has_transparent && !blend_table) {
         if (top1 > bottom1 || bottom1 < 0 || top1 > g_view.maxy) return;
         const int64_t ua = u1 + (first - x1) * u_step, ub = u1 + (last - x1) * u_step;
         if (std::clamp<int64_t>(std::max(ua, ub) >> 16, 0, 255) <= whole_columns) {
+#if defined(__x86_64__)
             const bool gather =
                 g_gather_spans && !lit && ua >= 0 && ub >= 0 && (std::max(ua, ub) >> 16) <= 252;
+#else
+            const bool gather = false;
+#endif
             int64_t y = std::max<int64_t>(top1, 0);
             const int64_t end = std::min<int64_t>(bottom1, g_view.maxy);
             int64_t v = wrap_advance(0, y - top1, fixed_step, wrap);
+            const uint8_t *drawn = nullptr;
             for (; y <= end; ++y) {
                 const uint8_t *src = texture + (v >> 16) * 256;
                 uint8_t *dst = g_back_buffer + y * row_pitch;
                 int64_t x = first, u = ua;
-                if (gather && last - x >= 7)
-                    gather_span(dst + x, last - x + 1, src, u, u_step);
-                else
-                    for (; x <= last; ++x, u += u_step) {
-                        uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
-                        dst[x] = lit ? light_row[texel] : texel;
-                    }
+                if (src == drawn) {
+                    render_copy_run(dst + x, dst + x - row_pitch, last - x + 1);
+                } else {
+                    drawn = src;
+#if defined(__x86_64__)
+                    if (gather && last - x >= 7)
+                        gather_span(dst + x, last - x + 1, src, u, u_step);
+                    else
+#endif
+                        for (; x <= last; ++x, u += u_step) {
+                            uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
+                            dst[x] = lit ? light_row[texel] : texel;
+                        }
+                }
                 v += fixed_step;
                 if (v >= wrap) v -= wrap;
             }
             return;
         }
     }
-#endif
     for (int64_t x = first; x <= last; ++x) {
         int64_t k = x - x1;
         int64_t top = (((int64_t)top1 << 16) + k * top_step) >> 16;

@@ -1,6 +1,11 @@
 // The scaled object sprite: projection, clipping, mirroring, blending, lighting and edge smoothing.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "level/level.h"
 #include "level/render/render3d.h"
@@ -11,7 +16,315 @@ namespace {
 int64_t s_step_u = 0;
 int64_t s_step_v = 0;
 
+// Scratch of the fast loops, room pixels wide (plus a block of slack): one destination row of a
+// sprite as sampled from its source row (the texels, 0 transparent, and for a lit sprite their
+// lit colours), and the shuffle plan of a sprite of at most one texel a pixel (per block of
+// sixteen pixels the first source column it reads and each pixel's column from there, and the
+// source columns the sprite reads, plain and lit).
+struct SPRITE_LINES {
+    uint8_t *texels;
+    uint8_t *colours;
+    uint8_t *lanes;
+    int32_t *bases;
+    uint8_t *row_texels;
+    uint8_t *row_colours;
+    int64_t room;
+};
+constexpr int64_t kBlock = 16;
+SPRITE_LINES s_lines = {};
+void *s_lines_block = nullptr;
+
+using Block16 = uint8_t __attribute__((vector_size(16)));
+using Block8 = uint8_t __attribute__((vector_size(8)));
+
+template <typename BLOCK>
+inline BLOCK load(const uint8_t *p) {
+    BLOCK b;
+    __builtin_memcpy(&b, p, sizeof b);
+    return b;
+}
+
+template <typename BLOCK>
+inline void store(uint8_t *p, BLOCK b) {
+    __builtin_memcpy(p, &b, sizeof b);
+}
+
+// Lays one block of pixels at dst: colours where the texel is opaque, the pixel as it was
+// elsewhere. Laying a pixel twice gives what laying it once gives, so blocks may overlap.
+template <typename BLOCK>
+inline void lay_block(uint8_t *dst, BLOCK texels, BLOCK colours) {
+    store(dst, texels != 0 ? colours : load<BLOCK>(dst));
+}
+
+// The texel columns of n pixels from u on (stepping by du) across a source row of bw texels,
+// columns outside the row taking its nearest texel, into columns.
+void sample_row(const uint8_t *src, int bw, int64_t u, int64_t du, int64_t n, uint8_t *texels) {
+    const int64_t span = (int64_t)bw << 16;
+    // Pixels from the start whose u lies inside the row, where the texel needs no clamping.
+    int64_t inside = 0;
+    if (u >= 0 && u < span) inside = du > 0 ? (span - u + du - 1) / du : du < 0 ? u / -du + 1 : n;
+    inside = std::min(inside, n);
+    int64_t i = 0;
+#pragma GCC unroll 4
+    for (; i < inside; ++i, u += du) texels[i] = src[u >> 16];
+    for (; i < n; ++i, u += du) texels[i] = src[std::clamp<int64_t>(u >> 16, 0, bw - 1)];
+}
+
+// Lights n texels into colours.
+void light_texels(const uint8_t *texels, int64_t n, const uint8_t *light_row, uint8_t *colours) {
+#pragma GCC unroll 4
+    for (int64_t i = 0; i < n; ++i) colours[i] = light_row[texels[i]];
+}
+
+// Lays the sampled line on n pixels from dst: colours where the texel is opaque.
+void lay_line(uint8_t *dst, int64_t n, const uint8_t *colours) {
+    const uint8_t *texels = s_lines.texels;
+    if (n >= 16) {
+        for (int64_t i = 0; i < n - 16; i += 16)
+            lay_block(dst + i, load<Block16>(texels + i), load<Block16>(colours + i));
+        lay_block(dst + n - 16, load<Block16>(texels + n - 16), load<Block16>(colours + n - 16));
+    } else if (n >= 8) {
+        lay_block(dst, load<Block8>(texels), load<Block8>(colours));
+        lay_block(dst + n - 8, load<Block8>(texels + n - 8), load<Block8>(colours + n - 8));
+    } else {
+        for (int64_t i = 0; i < n; ++i) dst[i] = texels[i] ? colours[i] : dst[i];
+    }
+}
+
+// Blends the sampled line into n pixels from dst through table where the texel is opaque.
+void blend_line(uint8_t *dst, int64_t n, const uint8_t *table) {
+    const uint8_t *texels = s_lines.texels;
+#pragma GCC unroll 4
+    for (int64_t i = 0; i < n; ++i) {
+        const uint8_t texel = texels[i];
+        const uint8_t blended = table[texel * 256 + dst[i]];
+        dst[i] = texel ? blended : dst[i];
+    }
+}
+
+// The first pixel of block j of a line of n pixels: blocks follow each other, and the last one
+// ends with the line (overlapping the one before it) when n is not a whole number of blocks.
+inline int64_t block_start(int64_t j, int64_t n) {
+    return std::max<int64_t>(0, std::min(j * kBlock, n - kBlock));
+}
+
+// The rows of one sprite: where they read and write and how they step.
+struct SPRITE_ROWS {
+    const uint8_t *pixels;  // the bitmap
+    int64_t bw, bh;
+    int64_t v, dv;  // 16.16 texel row of the first row, and its step
+    int64_t rows;
+    uint8_t *dst;  // the first pixel of the first row
+    int64_t pitch;
+    int64_t n;                   // pixels a row
+    const uint8_t *light_row;    // NULL: unlit
+    const uint8_t *blend_table;  // NULL: opaque
+};
+
+#if defined(__x86_64__)
+const bool s_shuffles = __builtin_cpu_supports("ssse3");
+
+// At most this many texels a pixel: a block of sixteen pixels then reads at most sixteen times
+// this many neighbouring texels, which that many byte shuffles of the source row gather.
+constexpr int64_t kMaxLoads = 4;
+
+// The plan of a sprite's shuffles: per block its first column (counted from the first column the
+// sprite reads, first) and, per load of sixteen texels from there, the lane each pixel takes
+// (0x80: none, left at 0). It returns the number of loads a block needs (above kMaxLoads: the
+// sprite is not planned) and sets columns to the number of source columns read.
+int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n, int64_t &first, int64_t &columns) {
+    auto column = [&](int64_t i) { return std::clamp<int64_t>((u + i * du) >> 16, 0, bw - 1); };
+    const int64_t blocks = (n + kBlock - 1) / kBlock;
+    const int64_t end = std::max(n, kBlock) - 1;
+    first = std::min(column(0), column(end));
+    columns = std::max(column(0), column(end)) - first + 1;
+    int64_t loads = 1;
+    for (int64_t j = 0; j < blocks; ++j) {
+        const int64_t start = block_start(j, n);
+        const int64_t a = column(start), b = column(start + kBlock - 1);
+        loads = std::max(loads, (std::abs(b - a) + kBlock) / kBlock);
+    }
+    if (loads > kMaxLoads) return loads;
+    for (int64_t j = 0; j < blocks; ++j) {
+        const int64_t start = block_start(j, n);
+        const int64_t base = std::min(column(start), column(start + kBlock - 1));
+        s_lines.bases[j] = (int32_t)(base - first);
+        for (int64_t m = 0; m < loads; ++m) {
+            uint8_t *lanes = s_lines.lanes + (j * loads + m) * kBlock;
+            for (int64_t k = 0; k < kBlock; ++k) {
+                const int64_t index = column(start + k) - base;
+                lanes[k] = index / kBlock == m ? (uint8_t)(index % kBlock) : 0x80;
+            }
+        }
+    }
+    return loads;
+}
+
+// Block j of a row: LOADS shuffles of sixteen texels each.
+template <int LOADS>
+__attribute__((target("ssse3"))) inline __m128i shuffle_block(const uint8_t *row, const int32_t *bases,
+                                                              const uint8_t *lanes, int64_t j) {
+    const uint8_t *source = row + bases[j];
+    const uint8_t *lane = lanes + j * LOADS * kBlock;
+    __m128i block = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(lane)));
+    for (int m = 1; m < LOADS; ++m)
+        block = _mm_or_si128(
+            block, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + m * kBlock)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(lane + m * kBlock))));
+    return block;
+}
+
+// Where transparent (or cut) lanes keep the pixel, the colour elsewhere.
+inline void lay_masked(uint8_t *dst, __m128i keep, __m128i colours) {
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                     _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, colours)));
+}
+
+// Sixteen texels lit one by one.
+inline __m128i light_block(__m128i texels, const uint8_t *light_row) {
+    alignas(16) uint8_t t[kBlock], c[kBlock];
+    _mm_store_si128(reinterpret_cast<__m128i *>(t), texels);
+    for (int64_t k = 0; k < kBlock; ++k) c[k] = light_row[t[k]];
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(c));
+}
+
+// The rows of a sprite planned by plan_shuffles, sixteen pixels to LOADS shuffles. A row shorter
+// than a block is written as a whole block (the caller made sure the buffer holds one from every
+// row's first pixel), its lanes past the row keeping their pixels. A lit sprite has its source
+// columns lit once per source row when there are no more of them than pixels, else its pixels.
+template <int LOADS>
+__attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t first, int64_t columns) {
+    // Everything in locals: the stores into the picture may alias any byte of memory.
+    const uint8_t *const pixels = s.pixels;
+    const int64_t bw = s.bw, last_row = s.bh - 1, dv = s.dv, pitch = s.pitch, n = s.n;
+    const uint8_t *const light_row = s.light_row;
+    const uint8_t *const blend_table = s.blend_table;
+    const int32_t *const bases = s_lines.bases;
+    const uint8_t *const lanes = s_lines.lanes;
+    uint8_t *const line = s_lines.texels;
+    uint8_t *const row_texels = s_lines.row_texels;
+    uint8_t *const row_colours = s_lines.row_colours;
+    const bool light_columns = light_row && columns <= std::max(n, kBlock);
+    const int64_t blocks = (n + kBlock - 1) / kBlock;
+    const int64_t last_start = block_start(blocks - 1, n);
+    const uint8_t *end = pixels + bw * s.bh;
+    int32_t widest = 0;
+    for (int64_t j = 0; j < blocks; ++j) widest = std::max(widest, bases[j]);
+    const int64_t reach = first + widest + LOADS * kBlock;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cut =
+        n < kBlock ? _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                    _mm_set1_epi8((char)(n - 1)))
+                   : zero;
+    const uint8_t *sampled = nullptr;
+    const uint8_t *texels = nullptr;
+    uint8_t *dst = s.dst;
+    int64_t v = s.v;
+    for (int64_t y = s.rows; y > 0; --y, v += dv, dst += pitch) {
+        const uint8_t *src = pixels + std::clamp<int64_t>(v >> 16, 0, last_row) * bw;
+        if (src != sampled) {
+            sampled = src;
+            texels = src + first;
+            if (src + reach > end) {
+                // Shuffles near the bitmap's end read from a copy of the columns.
+                __builtin_memcpy(row_texels, texels, columns);
+                texels = row_texels;
+            }
+            if (light_columns) light_texels(texels, columns, light_row, row_colours);
+        }
+        if (blend_table) {
+            for (int64_t j = 0; j < blocks; ++j)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + std::min(j * kBlock, last_start)),
+                                 shuffle_block<LOADS>(texels, bases, lanes, j));
+            blend_line(dst, n, blend_table);
+            continue;
+        }
+        for (int64_t j = 0; j < blocks; ++j) {
+            const __m128i t = shuffle_block<LOADS>(texels, bases, lanes, j);
+            const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(t, zero), cut);
+            const __m128i c = light_columns ? shuffle_block<LOADS>(row_colours, bases, lanes, j)
+                              : light_row   ? light_block(t, light_row)
+                                            : t;
+            lay_masked(dst + std::min(j * kBlock, last_start), keep, c);
+        }
+    }
+}
+
+// Draws the sprite's rows through shuffles when it reads few enough texels a block; false
+// when it does not.
+bool draw_shuffled(const SPRITE_ROWS &s, int64_t u, int64_t du) {
+    if (!s_shuffles) return false;
+    int64_t first = 0, columns = 0;
+    switch (plan_shuffles(s.bw, u, du, s.n, first, columns)) {
+        case 1:
+            shuffle_rows<1>(s, first, columns);
+            return true;
+        case 2:
+            shuffle_rows<2>(s, first, columns);
+            return true;
+        case 3:
+            shuffle_rows<3>(s, first, columns);
+            return true;
+        case 4:
+            shuffle_rows<4>(s, first, columns);
+            return true;
+        default:
+            return false;
+    }
+}
+#endif
+
+// The rows of any sprite: each source row sampled once into the scratch lines, then laid on
+// every destination row that shows it.
+void sample_rows(const SPRITE_ROWS &s, int64_t u, int64_t du) {
+    const uint8_t *sampled = nullptr;
+    uint8_t *dst = s.dst;
+    int64_t v = s.v;
+    for (int64_t y = 0; y < s.rows; ++y, v += s.dv, dst += s.pitch) {
+        const uint8_t *src = s.pixels + std::clamp<int64_t>(v >> 16, 0, s.bh - 1) * s.bw;
+        if (src != sampled) {
+            sample_row(src, (int)s.bw, u, du, s.n, s_lines.texels);
+            if (s.light_row) light_texels(s_lines.texels, s.n, s.light_row, s_lines.colours);
+            sampled = src;
+        }
+        if (s.blend_table)
+            blend_line(dst, s.n, s.blend_table);
+        else
+            lay_line(dst, s.n, s.light_row ? s_lines.colours : s_lines.texels);
+    }
+}
+
 }  // namespace
+
+void sprite_reserve_columns(int columns) {
+    if (columns <= s_lines.room) return;
+    // Two lines of pixels; the shuffle lanes and two lines of source columns, which may be up to
+    // kMaxLoads times as many; one base per block. Each with room for a few blocks more.
+    const int64_t line = columns + 2 * kBlock;
+    const int64_t wide = 4 * line + 8 * kBlock;
+    const int64_t bases = (columns / kBlock + 2) * (int64_t)sizeof(int32_t);
+    auto *block = (uint8_t *)alloc_named((int)(2 * line + 3 * wide + bases), "sprite lines in set view size");
+    if (!block) {
+        fatal_error("Not enough memory!");
+        return;
+    }
+    sprite_free_lines();
+    s_lines_block = block;
+    s_lines.bases = reinterpret_cast<int32_t *>(block);
+    s_lines.texels = block + bases;
+    s_lines.colours = s_lines.texels + line;
+    s_lines.lanes = s_lines.colours + line;
+    s_lines.row_texels = s_lines.lanes + wide;
+    s_lines.row_colours = s_lines.row_texels + wide;
+    s_lines.room = columns;
+}
+
+void sprite_free_lines() {
+    free_and_clear(s_lines_block);
+    s_lines = {};
+}
 
 void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, double clip_left,
                         double clip_right, double clip_top, double clip_bottom, const uint8_t *light_row) {
@@ -66,40 +379,33 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
     const int64_t row_pitch = g_view.maxx + 1;
 
     int64_t v = v0 + (y_first - top) * dv;
+    const int64_t n = x_last - x_first + 1;
+    if (g_render_fast_loops && !smooth && n <= s_lines.room) {
+        // No branch per pixel: each source row is sampled once and laid on every row showing it.
+        const SPRITE_ROWS rows{bitmap.pixels,
+                               bw,
+                               bh,
+                               v,
+                               dv,
+                               y_last - y_first + 1,
+                               g_back_buffer + y_first * row_pitch + x_first,
+                               row_pitch,
+                               n,
+                               lit ? light_row : nullptr,
+                               blend_table};
+#if defined(__x86_64__)
+        const bool block_room =
+            n >= kBlock || (y_last * row_pitch + x_first + kBlock <= (g_view.maxy + 1) * row_pitch);
+        if (block_room && std::abs(du) <= kMaxLoads * 65536 && draw_shuffled(rows, u_start, du)) return;
+#endif
+        sample_rows(rows, u_start, du);
+        return;
+    }
     for (int64_t y = y_first; y <= y_last; ++y, v += dv) {
         const uint8_t *src = bitmap.pixels + (int64_t)std::clamp<int64_t>(v >> 16, 0, bh - 1) * bw;
         uint8_t *dst = g_back_buffer + y * row_pitch;
         int64_t u = u_start;
-        // Pixels from the row's start whose u lies inside the bitmap, where the texel needs no
-        // clamping; the plain loops below take the rest.
         int64_t x = x_first;
-        if (g_render_fast_loops && !smooth) {
-            const int64_t span = (int64_t)bw << 16;
-            int64_t inside = 0;
-            if (du > 0 && u >= 0 && u < span)
-                inside = (span - u + du - 1) / du;
-            else if (du < 0 && u >= 0 && u < span)
-                inside = u / -du + 1;
-            const int64_t x_end = std::min(x_last, x_first + inside - 1);
-            if (blend_table) {
-                for (; x <= x_end; ++x, u += du) {
-                    uint8_t texel = src[u >> 16];
-                    if (texel) dst[x] = blend_table[texel * 256 + dst[x]];
-                }
-            } else if (lit) {
-#pragma GCC unroll 4
-                for (; x <= x_end; ++x, u += du) {
-                    uint8_t texel = src[u >> 16];
-                    if (texel) dst[x] = light_row[texel];
-                }
-            } else {
-#pragma GCC unroll 4
-                for (; x <= x_end; ++x, u += du) {
-                    uint8_t texel = src[u >> 16];
-                    if (texel) dst[x] = texel;
-                }
-            }
-        }
         if (blend_table) {
             for (; x <= x_last; ++x, u += du) {
                 uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, bw - 1)];

@@ -100,6 +100,11 @@ double down_face_height_at(double x, double z);
 void raster_reserve_rows(int rows);
 // Frees the span tables.
 void raster_free_tables();
+// Makes the sprite routine's row buffers hold at least columns pixels (fatal when memory runs
+// out; wider sprites then take the per-pixel loops). set_view_size and init_3d_engine call it.
+void sprite_reserve_columns(int columns);
+// Frees the sprite row buffers.
+void sprite_free_lines();
 
 // ---------------------------------------------------------------------------------------------
 // Sprite text
@@ -154,6 +159,28 @@ inline void render_fill_run(uint8_t *dst, int64_t n, int64_t room, uint8_t colou
         return;
     }
     for (int64_t i = 0; i < n; ++i) dst[i] = colour;
+}
+
+// Copies n pixels from src to dst (rows of one picture: the two do not overlap), in blocks of
+// eight or sixteen bytes where it can.
+inline void render_copy_run(uint8_t *dst, const uint8_t *src, int64_t n) {
+    if (n >= 16) {
+        uint8_t block[16];
+        for (int64_t i = 0; i < n - 16; i += 16) {
+            __builtin_memcpy(block, src + i, 16);
+            __builtin_memcpy(dst + i, block, 16);
+        }
+        __builtin_memcpy(block, src + n - 16, 16);
+        __builtin_memcpy(dst + n - 16, block, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        __builtin_memcpy(&a, src, 8);
+        __builtin_memcpy(&b, src + n - 8, 8);
+        __builtin_memcpy(dst, &a, 8);
+        __builtin_memcpy(dst + n - 8, &b, 8);
+    } else {
+        for (int64_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
 }
 
 // Truncates toward zero, holding the result within +-2^28 so that later fixed-point sums cannot
