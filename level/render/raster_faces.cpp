@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -64,14 +65,18 @@ int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
 const bool g_gather_spans = __builtin_cpu_supports("avx2");
 
 // At least eight pixels of a span whose positions u, u + step ... stay below 253 << 16, eight to
-// a gather; a last group that would pass the end is taken from the span's last eight pixels,
-// writing some of them twice with the same values.
-__attribute__((target("avx2"))) void gather_span(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u,
-                                                 int64_t step) {
+// a gather, each texel lit through light_row unless it is NULL (a light row with at least three
+// bytes after it: each gather reads four bytes from its texel on); a last group that would pass
+// the end is taken from the span's last eight pixels, writing some of them twice with the same
+// values.
+template <bool LIT>
+__attribute__((target("avx2"))) void gather_span_lit(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u,
+                                                     int64_t step, const uint8_t *light_row) {
     const __m256i s = _mm256_set1_epi32(static_cast<int32_t>(step));
     const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)),
                                            _mm256_mullo_epi32(s, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     const __m256i advance = _mm256_slli_epi32(s, 3);
+    const __m256i low_byte = _mm256_set1_epi32(255);
     // The first byte of each gathered word, lane by lane, then both lanes' four together.
     const __m256i first_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                  0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -84,11 +89,158 @@ __attribute__((target("avx2"))) void gather_span(uint8_t *dst, int64_t n, const 
         }
         __m256i words =
             _mm256_i32gather_epi32(reinterpret_cast<const int *>(src), _mm256_srli_epi32(pos, 16), 1);
+        if constexpr (LIT)
+            words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(light_row),
+                                           _mm256_and_si256(words, low_byte), 1);
         __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, first_bytes), together);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + k), _mm256_castsi256_si128(bytes));
         if (k + 8 >= n) return;
         pos = _mm256_add_epi32(pos, advance);
     }
+}
+
+void gather_span(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u, int64_t step,
+                 const uint8_t *light_row = nullptr) {
+    if (light_row)
+        gather_span_lit<true>(dst, n, src, u, step, light_row);
+    else
+        gather_span_lit<false>(dst, n, src, u, step, nullptr);
+}
+
+const bool g_shuffle_spans = __builtin_cpu_supports("ssse3");
+
+// The most texels a pixel a shuffled span may step: a block of sixteen pixels then reads at
+// most sixteen times as many neighbouring texels, gathered by that many byte shuffles.
+constexpr int64_t kSpanLoads = 4;
+
+// The positions of a block's sixteen pixels from its first one: i * step, four to a vector.
+struct SPAN_STEPS {
+    __m128i offset[4];
+};
+
+__attribute__((target("ssse3"))) inline SPAN_STEPS span_steps(int64_t step) {
+    const auto s = static_cast<int32_t>(step);
+    SPAN_STEPS p;
+    p.offset[0] = _mm_setr_epi32(0, s, 2 * s, 3 * s);
+    const __m128i four = _mm_set1_epi32(4 * s);
+    for (int k = 1; k < 4; ++k) p.offset[k] = _mm_add_epi32(p.offset[k - 1], four);
+    return p;
+}
+
+// valid (up to sixteen) pixels of a span from a 256-texel row: pixel i takes texel (u + i * step)
+// >> 16, every one of them inside the row. LOADS shuffles of sixteen texels each, from the lowest
+// texel the block takes (or from where the last load ends with the row). Lanes past valid hold
+// anything.
+template <int LOADS>
+__attribute__((target("ssse3"))) inline __m128i span_block(const uint8_t *row, int64_t u, int64_t step,
+                                                           const SPAN_STEPS &steps, int64_t valid = 16) {
+    const int64_t lowest = step >= 0 ? u : u + (valid - 1) * step;
+    const int64_t base = std::min<int64_t>(lowest >> 16, 256 - LOADS * 16);
+    const __m128i from = _mm_set1_epi32(static_cast<int32_t>(u - (base << 16)));
+    // Each pixel's texel counted from base: 0 .. LOADS * 16 - 1 for the valid lanes.
+    const __m128i index =
+        _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(from, steps.offset[0]), 16),
+                                         _mm_srli_epi32(_mm_add_epi32(from, steps.offset[1]), 16)),
+                         _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(from, steps.offset[2]), 16),
+                                         _mm_srli_epi32(_mm_add_epi32(from, steps.offset[3]), 16)));
+    const uint8_t *source = row + base;
+    if constexpr (LOADS == 1) {
+        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), index);
+    } else {
+        // A lane whose texel lies in another load comes out of this one as 0: below it the lane
+        // is negative, above it it is made so.
+        const __m128i fifteen = _mm_set1_epi8(15);
+        __m128i block = _mm_setzero_si128();
+        for (int m = 0; m < LOADS; ++m) {
+            const __m128i lane = _mm_sub_epi8(index, _mm_set1_epi8(static_cast<char>(16 * m)));
+            block = _mm_or_si128(
+                block, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 16 * m)),
+                                        _mm_or_si128(lane, _mm_cmpgt_epi8(lane, fifteen))));
+        }
+        return block;
+    }
+}
+
+template <int LOADS>
+__attribute__((target("ssse3"))) void shuffle_span_loads(uint8_t *dst, int64_t n, const uint8_t *row,
+                                                         int64_t u, int64_t step) {
+    const SPAN_STEPS steps = span_steps(step);
+    if (n >= 16) {
+        for (int64_t i = 0; i < n - 16; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                             span_block<LOADS>(row, u + i * step, step, steps));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n - 16),
+                         span_block<LOADS>(row, u + (n - 16) * step, step, steps));
+        return;
+    }
+    // Eight to fifteen pixels: one block, written as two eight-byte pieces that overlap.
+    alignas(16) uint8_t block[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(block), span_block<LOADS>(row, u, step, steps, n));
+    uint64_t head, tail;
+    __builtin_memcpy(&head, block, 8);
+    __builtin_memcpy(&tail, block + n - 8, 8);
+    __builtin_memcpy(dst, &head, 8);
+    __builtin_memcpy(dst + n - 8, &tail, 8);
+}
+
+// n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a 256-texel row, sixteen to a
+// few byte shuffles (at most kSpanLoads texels a pixel).
+void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t step) {
+    const int64_t texels = std::abs(step);
+    if (texels <= 65536)
+        shuffle_span_loads<1>(dst, n, row, u, step);
+    else if (texels <= 2 * 65536)
+        shuffle_span_loads<2>(dst, n, row, u, step);
+    else if (texels <= 3 * 65536)
+        shuffle_span_loads<3>(dst, n, row, u, step);
+    else
+        shuffle_span_loads<4>(dst, n, row, u, step);
+}
+
+// The texels first .. last of row lit into a row of their own. Its other texels are whatever
+// they were: a shuffle or a gather may read them but takes none.
+const uint8_t *lit_row(const uint8_t *row, int64_t first, int64_t last, const uint8_t *light_row) {
+    alignas(16) static uint8_t lit[256 + 3];
+    for (int64_t i = first; i <= last; ++i) lit[i] = light_row[row[i]];
+    return lit;
+}
+
+// n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a 256-texel row whose texels
+// up to readable may be read, lit through light_row unless it is NULL: eight to a gather, or on
+// machines without gathers sixteen to a few shuffles.
+// False when the span is too short or reaches texels outside the row, and nothing is drawn.
+bool draw_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t step, const uint8_t *light_row,
+               int64_t readable = 255) {
+    const int64_t last = u + (n - 1) * step;
+    const int64_t low = std::min(u, last) >> 16, high = std::max(u, last) >> 16;
+    if (n < 8 || std::min(u, last) < 0 || high > readable || !(g_shuffle_spans || g_gather_spans))
+        return false;
+    // A lit span lights the texels it reads once when they are no more than its pixels, or when
+    // a gather cannot light each pixel (a second gather reads four bytes of the light table from
+    // the texel on).
+    bool light_pixels = false;
+    if (light_row) {
+        const uint8_t *table =
+            g_transp_tables.count > TRANSP_LIGHT_TABLE ? g_transp_tables.table[TRANSP_LIGHT_TABLE] : nullptr;
+        light_pixels = high - low >= n && g_gather_spans && table && light_row >= table &&
+                       light_row + 256 + 3 <= table + TRANSP_TABLE_SIZE;
+        if (!light_pixels) {
+            row = lit_row(row, low, high, light_row);
+            readable = 255 + 3;
+        }
+    }
+    // Shuffles read sixteen texels at a time up to the row's end, a gather four bytes from each
+    // texel on.
+    const bool shuffles =
+        g_shuffle_spans && !light_pixels && std::abs(step) <= kSpanLoads * 65536 && readable >= 255;
+    const bool gathers = g_gather_spans && high + 3 <= readable;
+    if (gathers)
+        gather_span(dst, n, row, u, step, light_pixels ? light_row : nullptr);
+    else if (shuffles)
+        shuffle_span(dst, n, row, u, step);
+    else
+        return false;
+    return true;
 }
 #endif
 
@@ -349,6 +501,16 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         int64_t u = (x - left) * step;
         const uint8_t *src = texture + texel_row * 256;
         uint8_t *dst = g_back_buffer + y * pitch();
+#if defined(__x86_64__)
+        if (g_render_fast_loops && end - x >= 7) {
+            // Unlit spans whose texels lie in the row's first 253 bytes go straight to gathers.
+            if (!lit && g_gather_spans && ((u + (end - x) * step) >> 16) <= 252) {
+                gather_span(dst + x, end - x + 1, src, u, step);
+                continue;
+            }
+            if (draw_span(dst + x, end - x + 1, src, u, step, lit ? light_row : nullptr)) continue;
+        }
+#endif
         if (g_render_fast_loops && step > 0 && step < 0x4000) {
             // Four pixels or more to a texel: each texel's run is filled at once.
             while (x <= end) {
@@ -360,15 +522,6 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
             }
             continue;
         }
-#if defined(__x86_64__)
-        // Unlit spans whose texels all lie in the row's first 253 bytes: eight pixels to a
-        // gather (each reads four bytes from its texel on).
-        if (g_render_fast_loops && !lit && g_gather_spans && end - x >= 7 &&
-            ((u + (end - x) * step) >> 16) <= 252) {
-            gather_span(dst + x, end - x + 1, src, u, step);
-            continue;
-        }
-#endif
         if (lit) {
             for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
         } else {
@@ -440,10 +593,9 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
         const int64_t ua = u1 + (first - x1) * u_step, ub = u1 + (last - x1) * u_step;
         if (std::clamp<int64_t>(std::max(ua, ub) >> 16, 0, 255) <= whole_columns) {
 #if defined(__x86_64__)
+            // Unlit rows whose texels lie in the row's first 253 bytes go straight to gathers.
             const bool gather =
-                g_gather_spans && !lit && ua >= 0 && ub >= 0 && (std::max(ua, ub) >> 16) <= 252;
-#else
-            const bool gather = false;
+                g_gather_spans && !lit && ua >= 0 && ub >= 0 && (std::max(ua, ub) >> 16) + 3 <= whole_columns;
 #endif
             int64_t y = std::max<int64_t>(top1, 0);
             const int64_t end = std::min<int64_t>(bottom1, g_view.maxy);
@@ -460,7 +612,8 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
 #if defined(__x86_64__)
                     if (gather && last - x >= 7)
                         gather_span(dst + x, last - x + 1, src, u, u_step);
-                    else
+                    else if (!draw_span(dst + x, last - x + 1, src, u, u_step, lit ? light_row : nullptr,
+                                        whole_columns))
 #endif
                         for (; x <= last; ++x, u += u_step) {
                             uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
