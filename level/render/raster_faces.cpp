@@ -479,39 +479,47 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         vz_a = (double)v_a * inv_a;
         vz_b = (double)v_b * inv_b;
     }
-    int64_t height = row_b - row_a;
-    int64_t texture_span = (int64_t)floor_size * 65536 - 75000;
+    const int64_t height = row_b - row_a;
+    const int64_t texture_span = (int64_t)floor_size * 65536 - 75000;
+    // In locals: the stores into the picture may alias any byte of memory.
+    const int64_t maxx = g_view.maxx, row_pitch = pitch();
+    uint8_t *const buffer = g_back_buffer;
+    const bool fast = g_render_fast_loops;
+#if defined(__x86_64__)
+    const bool gathers = fast && !lit && g_gather_spans;
+#endif
+    const double inv_step = inv_b - inv_a, vz_step = vz_b - vz_a;
     for (int64_t y = first; y <= last; ++y) {
         int64_t k = y - row_a;
         int64_t left = height ? left_a + (left_b - left_a) * k / height : left_a;
         int64_t right = height ? right_a + (right_b - right_a) * k / height : right_a;
+        if (right < left || right < 0 || left > maxx) continue;
         int64_t texel_row;
         if (perspective) {
             double t = height ? (double)k / (double)height : 0.0;
-            double inv = inv_a + (inv_b - inv_a) * t;
-            texel_row = render_trunc((vz_a + (vz_b - vz_a) * t) / inv + 0.5) >> 16;
+            double inv = inv_a + inv_step * t;
+            texel_row = render_trunc((vz_a + vz_step * t) / inv + 0.5) >> 16;
         } else {
             texel_row = (height ? v_a + (v_b - v_a) * k / height : v_a) >> 16;
         }
         texel_row = std::clamp<int64_t>(texel_row, 0, max_row);
-        int64_t end = std::min<int64_t>(right, g_view.maxx);
-        if (right < left || end < 0 || left > end) continue;
+        int64_t end = std::min<int64_t>(right, maxx);
         int64_t step = std::max<int64_t>(0, texture_span / (right - left + 1));
         int64_t x = std::max<int64_t>(left, 0);
         int64_t u = (x - left) * step;
         const uint8_t *src = texture + texel_row * 256;
-        uint8_t *dst = g_back_buffer + y * pitch();
+        uint8_t *dst = buffer + y * row_pitch;
 #if defined(__x86_64__)
-        if (g_render_fast_loops && end - x >= 7) {
+        if (fast && end - x >= 7) {
             // Unlit spans whose texels lie in the row's first 253 bytes go straight to gathers.
-            if (!lit && g_gather_spans && ((u + (end - x) * step) >> 16) <= 252) {
+            if (gathers && ((u + (end - x) * step) >> 16) <= 252) {
                 gather_span(dst + x, end - x + 1, src, u, step);
                 continue;
             }
             if (draw_span(dst + x, end - x + 1, src, u, step, lit ? light_row : nullptr)) continue;
         }
 #endif
-        if (g_render_fast_loops && step > 0 && step < 0x4000) {
+        if (fast && step > 0 && step < 0x4000) {
             // Four pixels or more to a texel: each texel's run is filled at once.
             while (x <= end) {
                 int64_t run = std::min(render_texel_run(u, step), end - x + 1);

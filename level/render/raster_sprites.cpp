@@ -71,10 +71,7 @@ void sample_row(const uint8_t *src, int bw, int64_t u, int64_t du, int64_t n, ui
 }
 
 // Lights n texels into colours.
-void light_texels(const uint8_t *texels, int64_t n, const uint8_t *light_row, uint8_t *colours) {
-#pragma GCC unroll 4
-    for (int64_t i = 0; i < n; ++i) colours[i] = light_row[texels[i]];
-}
+void light_texels(const uint8_t *texels, int64_t n, const uint8_t *light_row, uint8_t *colours);
 
 // Lays the sampled line on n pixels from dst: colours where the texel is opaque.
 void lay_line(uint8_t *dst, int64_t n, const uint8_t *colours) {
@@ -132,7 +129,8 @@ constexpr int64_t kMaxLoads = 4;
 // sprite reads, first) and, per load of sixteen texels from there, the lane each pixel takes
 // (0x80: none, left at 0). It returns the number of loads a block needs (above kMaxLoads: the
 // sprite is not planned) and sets columns to the number of source columns read.
-int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n, int64_t &first, int64_t &columns) {
+__attribute__((target("ssse3"))) int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n,
+                                                       int64_t &first, int64_t &columns) {
     auto column = [&](int64_t i) { return std::clamp<int64_t>((u + i * du) >> 16, 0, bw - 1); };
     const int64_t blocks = (n + kBlock - 1) / kBlock;
     const int64_t end = std::max(n, kBlock) - 1;
@@ -145,17 +143,41 @@ int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n, int64_t &fir
         loads = std::max(loads, (std::abs(b - a) + kBlock) / kBlock);
     }
     if (loads > kMaxLoads) return loads;
+    // The lanes sixteen at a time where every position fits 32 bits.
+    const bool vector = std::abs(u) + (end + 1) * std::abs(du) < (int64_t{1} << 31);
+    const __m128i fifteen = _mm_set1_epi8(15);
+    const __m128i four = _mm_set1_epi32(static_cast<int32_t>(4 * du));
     for (int64_t j = 0; j < blocks; ++j) {
         const int64_t start = block_start(j, n);
         const int64_t base = std::min(column(start), column(start + kBlock - 1));
         s_lines.bases[j] = (int32_t)(base - first);
-        for (int64_t m = 0; m < loads; ++m) {
-            uint8_t *lanes = s_lines.lanes + (j * loads + m) * kBlock;
+        uint8_t *lanes = s_lines.lanes + j * loads * kBlock;
+        if (vector) {
+            const int64_t us = u + start * du;
+            const __m128i u0 =
+                _mm_setr_epi32(static_cast<int32_t>(us), static_cast<int32_t>(us + du),
+                               static_cast<int32_t>(us + 2 * du), static_cast<int32_t>(us + 3 * du));
+            const __m128i u1 = _mm_add_epi32(u0, four), u2 = _mm_add_epi32(u1, four),
+                          u3 = _mm_add_epi32(u2, four);
+            const __m128i low = _mm_set1_epi16(static_cast<int16_t>(base));
+            const __m128i high = _mm_set1_epi16(static_cast<int16_t>(bw - 1));
+            auto index = [&](__m128i a, __m128i b) {
+                const __m128i c = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+                return _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), high), low);
+            };
+            const __m128i indices = _mm_packus_epi16(index(u0, u1), index(u2, u3));
+            for (int64_t m = 0; m < loads; ++m) {
+                const __m128i lane = _mm_sub_epi8(indices, _mm_set1_epi8(static_cast<char>(16 * m)));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes + m * kBlock),
+                                 _mm_or_si128(lane, _mm_cmpgt_epi8(lane, fifteen)));
+            }
+            continue;
+        }
+        for (int64_t m = 0; m < loads; ++m)
             for (int64_t k = 0; k < kBlock; ++k) {
                 const int64_t index = column(start + k) - base;
-                lanes[k] = index / kBlock == m ? (uint8_t)(index % kBlock) : 0x80;
+                lanes[m * kBlock + k] = index / kBlock == m ? (uint8_t)(index % kBlock) : 0x80;
             }
-        }
     }
     return loads;
 }
@@ -180,14 +202,6 @@ inline void lay_masked(uint8_t *dst, __m128i keep, __m128i colours) {
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
                      _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, colours)));
-}
-
-// Sixteen texels lit one by one.
-inline __m128i light_block(__m128i texels, const uint8_t *light_row) {
-    alignas(16) uint8_t t[kBlock], c[kBlock];
-    _mm_store_si128(reinterpret_cast<__m128i *>(t), texels);
-    for (int64_t k = 0; k < kBlock; ++k) c[k] = light_row[t[k]];
-    return _mm_load_si128(reinterpret_cast<const __m128i *>(c));
 }
 
 // The rows of a sprite planned by plan_shuffles, sixteen pixels to LOADS shuffles. A row shorter
@@ -241,13 +255,20 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
             blend_line(dst, n, blend_table);
             continue;
         }
+        if (light_row && !light_columns) {
+            // More texels than pixels: the row's pixels are lit.
+            for (int64_t j = 0; j < blocks; ++j)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + std::min(j * kBlock, last_start)),
+                                 shuffle_block<LOADS>(texels, bases, lanes, j));
+            light_texels(line, n, light_row, s_lines.colours);
+            lay_line(dst, n, s_lines.colours);
+            continue;
+        }
         for (int64_t j = 0; j < blocks; ++j) {
             const __m128i t = shuffle_block<LOADS>(texels, bases, lanes, j);
             const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(t, zero), cut);
-            const __m128i c = light_columns ? shuffle_block<LOADS>(row_colours, bases, lanes, j)
-                              : light_row   ? light_block(t, light_row)
-                                            : t;
-            lay_masked(dst + std::min(j * kBlock, last_start), keep, c);
+            lay_masked(dst + std::min(j * kBlock, last_start), keep,
+                       light_row ? shuffle_block<LOADS>(row_colours, bases, lanes, j) : t);
         }
     }
 }
@@ -275,6 +296,59 @@ bool draw_shuffled(const SPRITE_ROWS &s, int64_t u, int64_t du) {
     }
 }
 #endif
+
+#if defined(__x86_64__)
+const bool s_gathers = __builtin_cpu_supports("avx2");
+
+// At least eight texels lit sixteen at a time by gathers, each reading four bytes of the light
+// row from its texel on, then eight at a time.
+__attribute__((target("avx2"))) void light_gathered(const uint8_t *texels, int64_t n,
+                                                    const uint8_t *light_row, uint8_t *colours) {
+    const __m256i low_byte = _mm256_set1_epi32(255);
+    const auto *table = reinterpret_cast<const int *>(light_row);
+    int64_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + i));
+        const __m256i a =
+            _mm256_and_si256(_mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(t), 1), low_byte);
+        const __m256i b = _mm256_and_si256(
+            _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(_mm_srli_si128(t, 8)), 1), low_byte);
+        // Lane by lane a0-3 b0-3 | a4-7 b4-7 as words, put in order, then bytes.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(colours + i),
+                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+    }
+    // Then eight at a time, the last eight ending with the line (some of them lit again).
+    while (i < n) {
+        i = std::min(i, n - 8);
+        uint64_t eight;
+        __builtin_memcpy(&eight, texels + i, 8);
+        const __m256i c = _mm256_and_si256(
+            _mm256_i32gather_epi32(table,
+                                   _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(eight))), 1),
+            low_byte);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(colours + i), _mm_packus_epi16(words, words));
+        i += 8;
+    }
+}
+#endif
+
+// Lights n texels into colours.
+void light_texels(const uint8_t *texels, int64_t n, const uint8_t *light_row, uint8_t *colours) {
+#if defined(__x86_64__)
+    // A gather reads three bytes past the texel's entry: not past the light table's last row.
+    const uint8_t *table =
+        g_transp_tables.count > TRANSP_LIGHT_TABLE ? g_transp_tables.table[TRANSP_LIGHT_TABLE] : nullptr;
+    if (s_gathers && n >= 8 && table && light_row >= table &&
+        light_row + 256 + 3 <= table + TRANSP_TABLE_SIZE) {
+        light_gathered(texels, n, light_row, colours);
+        return;
+    }
+#endif
+#pragma GCC unroll 4
+    for (int64_t i = 0; i < n; ++i) colours[i] = light_row[texels[i]];
+}
 
 // The rows of any sprite: each source row sampled once into the scratch lines, then laid on
 // every destination row that shows it.
