@@ -593,41 +593,66 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
                 255, (int64_t)g_tile_buffer_size - (texture - g_tile_buffer) - 1 - (wall_height - 1) * 256);
     }
     // A wall with level top and bottom edges at one texel per world unit starts every column at
-    // the same texel row: it is drawn row by row, each row a span across the texture, and a row
-    // that reads the texel row of the one above it is a copy of that one.
-    if (whole_columns >= 0 && !perspective && !stretch && !anchor_bottom && top_step == 0 &&
-        bottom_step == 0 && fixed_step < wrap && !has_transparent && !blend_table) {
+    // the same texel row: it is drawn row by row, each row a span across the texture. A row that
+    // reads the texel row of the one above it is a copy of that one when the wall is opaque; else
+    // the texels sampled for that one are laid or blended again.
+    const int64_t columns = last - first + 1;
+    const bool opaque = !has_transparent && !blend_table;
+    if (whole_columns >= 0 && !perspective && !stretch && top_step == 0 && bottom_step == 0 &&
+        fixed_step < wrap && (opaque || columns <= g_render_lines.room)) {
         if (top1 > bottom1 || bottom1 < 0 || top1 > g_view.maxy) return;
         const int64_t ua = u1 + (first - x1) * u_step, ub = u1 + (last - x1) * u_step;
         if (std::clamp<int64_t>(std::max(ua, ub) >> 16, 0, 255) <= whole_columns) {
 #if defined(__x86_64__)
             // Unlit rows whose texels lie in the row's first 253 bytes go straight to gathers.
             const bool gather =
-                g_gather_spans && !lit && ua >= 0 && ub >= 0 && (std::max(ua, ub) >> 16) + 3 <= whole_columns;
+                g_gather_spans && ua >= 0 && ub >= 0 && (std::max(ua, ub) >> 16) + 3 <= whole_columns;
 #endif
+            // The row's texels from src (lit through light unless it is NULL) into out.
+            auto sample = [&](uint8_t *out, const uint8_t *src, const uint8_t *light) {
+#if defined(__x86_64__)
+                if (gather && !light && columns >= 8) {
+                    gather_span(out, columns, src, ua, u_step);
+                    return;
+                }
+                if (draw_span(out, columns, src, ua, u_step, light, whole_columns)) return;
+#endif
+                int64_t u = ua;
+                for (int64_t i = 0; i < columns; ++i, u += u_step) {
+                    uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
+                    out[i] = light ? light[texel] : texel;
+                }
+            };
             int64_t y = std::max<int64_t>(top1, 0);
             const int64_t end = std::min<int64_t>(bottom1, g_view.maxy);
-            int64_t v = wrap_advance(0, y - top1, fixed_step, wrap);
+            int64_t v =
+                anchor_bottom ? wrap_advance(wrap - 30000, -(bottom1 - top1 + 1), fixed_step, wrap) : 0;
+            v = wrap_advance(v, y - top1, fixed_step, wrap);
+            uint8_t *const texels = g_render_lines.texels;
+            uint8_t *const colours = g_render_lines.colours;
             const uint8_t *drawn = nullptr;
-            for (; y <= end; ++y) {
+            uint8_t *dst = g_back_buffer + y * row_pitch + first;
+            for (; y <= end; ++y, dst += row_pitch) {
                 const uint8_t *src = texture + (v >> 16) * 256;
-                uint8_t *dst = g_back_buffer + y * row_pitch;
-                int64_t x = first, u = ua;
-                if (src == drawn) {
-                    render_copy_run(dst + x, dst + x - row_pitch, last - x + 1);
+                if (opaque) {
+                    if (src == drawn)
+                        render_copy_run(dst, dst - row_pitch, columns);
+                    else
+                        sample(dst, src, lit ? light_row : nullptr);
                 } else {
-                    drawn = src;
-#if defined(__x86_64__)
-                    if (gather && last - x >= 7)
-                        gather_span(dst + x, last - x + 1, src, u, u_step);
-                    else if (!draw_span(dst + x, last - x + 1, src, u, u_step, lit ? light_row : nullptr,
-                                        whole_columns))
-#endif
-                        for (; x <= last; ++x, u += u_step) {
-                            uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
-                            dst[x] = lit ? light_row[texel] : texel;
-                        }
+                    if (src != drawn) {
+                        sample(texels, src, nullptr);
+                        if (lit && !blend_table) render_light_line(texels, columns, light_row, colours);
+                    }
+                    if (!blend_table) {
+                        render_lay_line(dst, columns, texels, lit ? colours : texels);
+                    } else if (has_transparent) {
+                        render_blend_line(dst, columns, texels, blend_table);
+                    } else {
+                        for (int64_t i = 0; i < columns; ++i) dst[i] = blend_table[texels[i] * 256 + dst[i]];
+                    }
                 }
+                drawn = src;
                 v += fixed_step;
                 if (v >= wrap) v -= wrap;
             }

@@ -12,49 +12,11 @@
 
 namespace {
 
+constexpr int64_t kBlock = RENDER_BLOCK;
+
 // Steps of the last sprite drawn; a sprite one pixel wide or high keeps the previous step.
 int64_t s_step_u = 0;
 int64_t s_step_v = 0;
-
-// Scratch of the fast loops, room pixels wide (plus a block of slack): one destination row of a
-// sprite as sampled from its source row (the texels, 0 transparent, and for a lit sprite their
-// lit colours), and the shuffle plan of a sprite of at most one texel a pixel (per block of
-// sixteen pixels the first source column it reads and each pixel's column from there, and the
-// source columns the sprite reads, plain and lit).
-struct SPRITE_LINES {
-    uint8_t *texels;
-    uint8_t *colours;
-    uint8_t *lanes;
-    int32_t *bases;
-    uint8_t *row_texels;
-    uint8_t *row_colours;
-    int64_t room;
-};
-constexpr int64_t kBlock = 16;
-SPRITE_LINES s_lines = {};
-void *s_lines_block = nullptr;
-
-using Block16 = uint8_t __attribute__((vector_size(16)));
-using Block8 = uint8_t __attribute__((vector_size(8)));
-
-template <typename BLOCK>
-inline BLOCK load(const uint8_t *p) {
-    BLOCK b;
-    __builtin_memcpy(&b, p, sizeof b);
-    return b;
-}
-
-template <typename BLOCK>
-inline void store(uint8_t *p, BLOCK b) {
-    __builtin_memcpy(p, &b, sizeof b);
-}
-
-// Lays one block of pixels at dst: colours where the texel is opaque, the pixel as it was
-// elsewhere. Laying a pixel twice gives what laying it once gives, so blocks may overlap.
-template <typename BLOCK>
-inline void lay_block(uint8_t *dst, BLOCK texels, BLOCK colours) {
-    store(dst, texels != 0 ? colours : load<BLOCK>(dst));
-}
 
 // The texel columns of n pixels from u on (stepping by du) across a source row of bw texels,
 // columns outside the row taking its nearest texel, into columns.
@@ -68,35 +30,6 @@ void sample_row(const uint8_t *src, int bw, int64_t u, int64_t du, int64_t n, ui
 #pragma GCC unroll 4
     for (; i < inside; ++i, u += du) texels[i] = src[u >> 16];
     for (; i < n; ++i, u += du) texels[i] = src[std::clamp<int64_t>(u >> 16, 0, bw - 1)];
-}
-
-// Lights n texels into colours.
-void light_texels(const uint8_t *texels, int64_t n, const uint8_t *light_row, uint8_t *colours);
-
-// Lays the sampled line on n pixels from dst: colours where the texel is opaque.
-void lay_line(uint8_t *dst, int64_t n, const uint8_t *colours) {
-    const uint8_t *texels = s_lines.texels;
-    if (n >= 16) {
-        for (int64_t i = 0; i < n - 16; i += 16)
-            lay_block(dst + i, load<Block16>(texels + i), load<Block16>(colours + i));
-        lay_block(dst + n - 16, load<Block16>(texels + n - 16), load<Block16>(colours + n - 16));
-    } else if (n >= 8) {
-        lay_block(dst, load<Block8>(texels), load<Block8>(colours));
-        lay_block(dst + n - 8, load<Block8>(texels + n - 8), load<Block8>(colours + n - 8));
-    } else {
-        for (int64_t i = 0; i < n; ++i) dst[i] = texels[i] ? colours[i] : dst[i];
-    }
-}
-
-// Blends the sampled line into n pixels from dst through table where the texel is opaque.
-void blend_line(uint8_t *dst, int64_t n, const uint8_t *table) {
-    const uint8_t *texels = s_lines.texels;
-#pragma GCC unroll 4
-    for (int64_t i = 0; i < n; ++i) {
-        const uint8_t texel = texels[i];
-        const uint8_t blended = table[texel * 256 + dst[i]];
-        dst[i] = texel ? blended : dst[i];
-    }
 }
 
 // The first pixel of block j of a line of n pixels: blocks follow each other, and the last one
@@ -150,8 +83,8 @@ __attribute__((target("ssse3"))) int64_t plan_shuffles(int64_t bw, int64_t u, in
     for (int64_t j = 0; j < blocks; ++j) {
         const int64_t start = block_start(j, n);
         const int64_t base = std::min(column(start), column(start + kBlock - 1));
-        s_lines.bases[j] = (int32_t)(base - first);
-        uint8_t *lanes = s_lines.lanes + j * loads * kBlock;
+        g_render_lines.bases[j] = (int32_t)(base - first);
+        uint8_t *lanes = g_render_lines.lanes + j * loads * kBlock;
         if (vector) {
             const int64_t us = u + start * du;
             const __m128i u0 =
@@ -215,11 +148,11 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
     const int64_t bw = s.bw, last_row = s.bh - 1, dv = s.dv, pitch = s.pitch, n = s.n;
     const uint8_t *const light_row = s.light_row;
     const uint8_t *const blend_table = s.blend_table;
-    const int32_t *const bases = s_lines.bases;
-    const uint8_t *const lanes = s_lines.lanes;
-    uint8_t *const line = s_lines.texels;
-    uint8_t *const row_texels = s_lines.row_texels;
-    uint8_t *const row_colours = s_lines.row_colours;
+    const int32_t *const bases = g_render_lines.bases;
+    const uint8_t *const lanes = g_render_lines.lanes;
+    uint8_t *const line = g_render_lines.texels;
+    uint8_t *const row_texels = g_render_lines.row_texels;
+    uint8_t *const row_colours = g_render_lines.row_colours;
     const bool light_columns = light_row && columns <= std::max(n, kBlock);
     const int64_t blocks = (n + kBlock - 1) / kBlock;
     const int64_t last_start = block_start(blocks - 1, n);
@@ -246,13 +179,13 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
                 __builtin_memcpy(row_texels, texels, columns);
                 texels = row_texels;
             }
-            if (light_columns) light_texels(texels, columns, light_row, row_colours);
+            if (light_columns) render_light_line(texels, columns, light_row, row_colours);
         }
         if (blend_table) {
             for (int64_t j = 0; j < blocks; ++j)
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(line + std::min(j * kBlock, last_start)),
                                  shuffle_block<LOADS>(texels, bases, lanes, j));
-            blend_line(dst, n, blend_table);
+            render_blend_line(dst, n, g_render_lines.texels, blend_table);
             continue;
         }
         if (light_row && !light_columns) {
@@ -260,8 +193,8 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
             for (int64_t j = 0; j < blocks; ++j)
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(line + std::min(j * kBlock, last_start)),
                                  shuffle_block<LOADS>(texels, bases, lanes, j));
-            light_texels(line, n, light_row, s_lines.colours);
-            lay_line(dst, n, s_lines.colours);
+            render_light_line(line, n, light_row, g_render_lines.colours);
+            render_lay_line(dst, n, g_render_lines.texels, g_render_lines.colours);
             continue;
         }
         for (int64_t j = 0; j < blocks; ++j) {
@@ -297,59 +230,6 @@ bool draw_shuffled(const SPRITE_ROWS &s, int64_t u, int64_t du) {
 }
 #endif
 
-#if defined(__x86_64__)
-const bool s_gathers = __builtin_cpu_supports("avx2");
-
-// At least eight texels lit sixteen at a time by gathers, each reading four bytes of the light
-// row from its texel on, then eight at a time.
-__attribute__((target("avx2"))) void light_gathered(const uint8_t *texels, int64_t n,
-                                                    const uint8_t *light_row, uint8_t *colours) {
-    const __m256i low_byte = _mm256_set1_epi32(255);
-    const auto *table = reinterpret_cast<const int *>(light_row);
-    int64_t i = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + i));
-        const __m256i a =
-            _mm256_and_si256(_mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(t), 1), low_byte);
-        const __m256i b = _mm256_and_si256(
-            _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(_mm_srli_si128(t, 8)), 1), low_byte);
-        // Lane by lane a0-3 b0-3 | a4-7 b4-7 as words, put in order, then bytes.
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(colours + i),
-                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
-    }
-    // Then eight at a time, the last eight ending with the line (some of them lit again).
-    while (i < n) {
-        i = std::min(i, n - 8);
-        uint64_t eight;
-        __builtin_memcpy(&eight, texels + i, 8);
-        const __m256i c = _mm256_and_si256(
-            _mm256_i32gather_epi32(table,
-                                   _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(eight))), 1),
-            low_byte);
-        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(colours + i), _mm_packus_epi16(words, words));
-        i += 8;
-    }
-}
-#endif
-
-// Lights n texels into colours.
-void light_texels(const uint8_t *texels, int64_t n, const uint8_t *light_row, uint8_t *colours) {
-#if defined(__x86_64__)
-    // A gather reads three bytes past the texel's entry: not past the light table's last row.
-    const uint8_t *table =
-        g_transp_tables.count > TRANSP_LIGHT_TABLE ? g_transp_tables.table[TRANSP_LIGHT_TABLE] : nullptr;
-    if (s_gathers && n >= 8 && table && light_row >= table &&
-        light_row + 256 + 3 <= table + TRANSP_TABLE_SIZE) {
-        light_gathered(texels, n, light_row, colours);
-        return;
-    }
-#endif
-#pragma GCC unroll 4
-    for (int64_t i = 0; i < n; ++i) colours[i] = light_row[texels[i]];
-}
-
 // The rows of any sprite: each source row sampled once into the scratch lines, then laid on
 // every destination row that shows it.
 void sample_rows(const SPRITE_ROWS &s, int64_t u, int64_t du) {
@@ -359,46 +239,20 @@ void sample_rows(const SPRITE_ROWS &s, int64_t u, int64_t du) {
     for (int64_t y = 0; y < s.rows; ++y, v += s.dv, dst += s.pitch) {
         const uint8_t *src = s.pixels + std::clamp<int64_t>(v >> 16, 0, s.bh - 1) * s.bw;
         if (src != sampled) {
-            sample_row(src, (int)s.bw, u, du, s.n, s_lines.texels);
-            if (s.light_row) light_texels(s_lines.texels, s.n, s.light_row, s_lines.colours);
+            sample_row(src, (int)s.bw, u, du, s.n, g_render_lines.texels);
+            if (s.light_row)
+                render_light_line(g_render_lines.texels, s.n, s.light_row, g_render_lines.colours);
             sampled = src;
         }
         if (s.blend_table)
-            blend_line(dst, s.n, s.blend_table);
+            render_blend_line(dst, s.n, g_render_lines.texels, s.blend_table);
         else
-            lay_line(dst, s.n, s.light_row ? s_lines.colours : s_lines.texels);
+            render_lay_line(dst, s.n, g_render_lines.texels,
+                            s.light_row ? g_render_lines.colours : g_render_lines.texels);
     }
 }
 
 }  // namespace
-
-void sprite_reserve_columns(int columns) {
-    if (columns <= s_lines.room) return;
-    // Two lines of pixels; the shuffle lanes and two lines of source columns, which may be up to
-    // kMaxLoads times as many; one base per block. Each with room for a few blocks more.
-    const int64_t line = columns + 2 * kBlock;
-    const int64_t wide = 4 * line + 8 * kBlock;
-    const int64_t bases = (columns / kBlock + 2) * (int64_t)sizeof(int32_t);
-    auto *block = (uint8_t *)alloc_named((int)(2 * line + 3 * wide + bases), "sprite lines in set view size");
-    if (!block) {
-        fatal_error("Not enough memory!");
-        return;
-    }
-    sprite_free_lines();
-    s_lines_block = block;
-    s_lines.bases = reinterpret_cast<int32_t *>(block);
-    s_lines.texels = block + bases;
-    s_lines.colours = s_lines.texels + line;
-    s_lines.lanes = s_lines.colours + line;
-    s_lines.row_texels = s_lines.lanes + wide;
-    s_lines.row_colours = s_lines.row_texels + wide;
-    s_lines.room = columns;
-}
-
-void sprite_free_lines() {
-    free_and_clear(s_lines_block);
-    s_lines = {};
-}
 
 void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, double clip_left,
                         double clip_right, double clip_top, double clip_bottom, const uint8_t *light_row) {
@@ -454,7 +308,7 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
 
     int64_t v = v0 + (y_first - top) * dv;
     const int64_t n = x_last - x_first + 1;
-    if (g_render_fast_loops && !smooth && n <= s_lines.room) {
+    if (g_render_fast_loops && !smooth && n <= g_render_lines.room) {
         // No branch per pixel: each source row is sampled once and laid on every row showing it.
         const SPRITE_ROWS rows{bitmap.pixels,
                                bw,

@@ -100,12 +100,6 @@ double down_face_height_at(double x, double z);
 void raster_reserve_rows(int rows);
 // Frees the span tables.
 void raster_free_tables();
-// Makes the sprite routine's row buffers hold at least columns pixels (fatal when memory runs
-// out; wider sprites then take the per-pixel loops). set_view_size and init_3d_engine call it.
-void sprite_reserve_columns(int columns);
-// Frees the sprite row buffers.
-void sprite_free_lines();
-
 // ---------------------------------------------------------------------------------------------
 // Sprite text
 
@@ -139,6 +133,35 @@ extern bool g_render_fast_loops;
 
 // ---------------------------------------------------------------------------------------------
 // Helpers shared by the renderer's files
+
+// Pixels the fast loops take at a time.
+constexpr int64_t RENDER_BLOCK = 16;
+
+// The fast loops' scratch, room pixels wide (with room for a few blocks more): a row of texels
+// (0 transparent) and their colours as sampled for a destination row, and the sprite routine's
+// shuffle plan (per block of sixteen pixels the first source column read and each pixel's lane)
+// and the source columns it reads, plain and lit.
+struct RENDER_LINES {
+    uint8_t *texels;
+    uint8_t *colours;
+    uint8_t *lanes;
+    int32_t *bases;
+    uint8_t *row_texels;
+    uint8_t *row_colours;
+    int64_t room;
+};
+extern RENDER_LINES g_render_lines;
+// Makes the scratch lines hold at least columns pixels (fatal when memory runs out; wider rows
+// then take the per-pixel loops). set_view_size and init_3d_engine call it.
+void render_reserve_columns(int columns);
+void render_free_lines();
+
+// Lays n pixels from dst: colours where the texel is not 0, the pixel as it was elsewhere.
+void render_lay_line(uint8_t *dst, int64_t n, const uint8_t *texels, const uint8_t *colours);
+// Blends n texels into the pixels from dst through table, where the texel is not 0.
+void render_blend_line(uint8_t *dst, int64_t n, const uint8_t *texels, const uint8_t *table);
+// colours[i] = light_row[texels[i]] for n texels.
+void render_light_line(const uint8_t *texels, int64_t n, const uint8_t *light_row, uint8_t *colours);
 
 // Pixels from u on that read the same texel (u >> 16 unchanged) as u moves by step > 0 per pixel.
 inline int64_t render_texel_run(int64_t u, int64_t step) {
