@@ -13,6 +13,11 @@
 #include "level/render/render3d.h"
 
 bool g_render_fast_loops = true;
+#if defined(__x86_64__)
+bool g_render_shuffles = __builtin_cpu_supports("ssse3");
+#else
+bool g_render_shuffles = false;
+#endif
 
 namespace {
 
@@ -62,53 +67,6 @@ int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
 }
 
 #if defined(__x86_64__)
-const bool g_gather_spans = __builtin_cpu_supports("avx2");
-
-// At least eight pixels of a span whose positions u, u + step ... stay below 253 << 16, eight to
-// a gather, each texel lit through light_row unless it is NULL (a light row with at least three
-// bytes after it: each gather reads four bytes from its texel on); a last group that would pass
-// the end is taken from the span's last eight pixels, writing some of them twice with the same
-// values.
-template <bool LIT>
-__attribute__((target("avx2"))) void gather_span_lit(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u,
-                                                     int64_t step, const uint8_t *light_row) {
-    const __m256i s = _mm256_set1_epi32(static_cast<int32_t>(step));
-    const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)),
-                                           _mm256_mullo_epi32(s, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-    const __m256i advance = _mm256_slli_epi32(s, 3);
-    const __m256i low_byte = _mm256_set1_epi32(255);
-    // The first byte of each gathered word, lane by lane, then both lanes' four together.
-    const __m256i first_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i together = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
-    __m256i pos = first;
-    for (int64_t k = 0;; k += 8) {
-        if (k + 8 > n) {
-            k = n - 8;
-            pos = _mm256_add_epi32(first, _mm256_mullo_epi32(s, _mm256_set1_epi32(static_cast<int32_t>(k))));
-        }
-        __m256i words =
-            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src), _mm256_srli_epi32(pos, 16), 1);
-        if constexpr (LIT)
-            words = _mm256_i32gather_epi32(reinterpret_cast<const int *>(light_row),
-                                           _mm256_and_si256(words, low_byte), 1);
-        __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, first_bytes), together);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + k), _mm256_castsi256_si128(bytes));
-        if (k + 8 >= n) return;
-        pos = _mm256_add_epi32(pos, advance);
-    }
-}
-
-void gather_span(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u, int64_t step,
-                 const uint8_t *light_row = nullptr) {
-    if (light_row)
-        gather_span_lit<true>(dst, n, src, u, step, light_row);
-    else
-        gather_span_lit<false>(dst, n, src, u, step, nullptr);
-}
-
-const bool g_shuffle_spans = __builtin_cpu_supports("ssse3");
-
 // The most texels a pixel a shuffled span may step: a block of sixteen pixels then reads at
 // most sixteen times as many neighbouring texels, gathered by that many byte shuffles.
 constexpr int64_t kSpanLoads = 4;
@@ -127,15 +85,16 @@ __attribute__((target("ssse3"))) inline SPAN_STEPS span_steps(int64_t step) {
     return p;
 }
 
-// valid (up to sixteen) pixels of a span from a 256-texel row: pixel i takes texel (u + i * step)
-// >> 16, every one of them inside the row. LOADS shuffles of sixteen texels each, from the lowest
-// texel the block takes (or from where the last load ends with the row). Lanes past valid hold
-// anything.
+// valid (up to sixteen) pixels of a span from a row of end texels (at least LOADS * 16): pixel i
+// takes texel (u + i * step) >> 16, every one of them inside the row. LOADS shuffles of sixteen
+// texels each, from the lowest texel the block takes (or from where the last load ends with the
+// row). Lanes past valid hold anything.
 template <int LOADS>
 __attribute__((target("ssse3"))) inline __m128i span_block(const uint8_t *row, int64_t u, int64_t step,
-                                                           const SPAN_STEPS &steps, int64_t valid = 16) {
+                                                           const SPAN_STEPS &steps, int64_t end,
+                                                           int64_t valid = 16) {
     const int64_t lowest = step >= 0 ? u : u + (valid - 1) * step;
-    const int64_t base = std::min<int64_t>(lowest >> 16, 256 - LOADS * 16);
+    const int64_t base = std::min<int64_t>(lowest >> 16, end - LOADS * 16);
     const __m128i from = _mm_set1_epi32(static_cast<int32_t>(u - (base << 16)));
     // Each pixel's texel counted from base: 0 .. LOADS * 16 - 1 for the valid lanes.
     const __m128i index =
@@ -163,19 +122,19 @@ __attribute__((target("ssse3"))) inline __m128i span_block(const uint8_t *row, i
 
 template <int LOADS>
 __attribute__((target("ssse3"))) void shuffle_span_loads(uint8_t *dst, int64_t n, const uint8_t *row,
-                                                         int64_t u, int64_t step) {
+                                                         int64_t end, int64_t u, int64_t step) {
     const SPAN_STEPS steps = span_steps(step);
     if (n >= 16) {
         for (int64_t i = 0; i < n - 16; i += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
-                             span_block<LOADS>(row, u + i * step, step, steps));
+                             span_block<LOADS>(row, u + i * step, step, steps, end));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n - 16),
-                         span_block<LOADS>(row, u + (n - 16) * step, step, steps));
+                         span_block<LOADS>(row, u + (n - 16) * step, step, steps, end));
         return;
     }
     // Eight to fifteen pixels: one block, written as two eight-byte pieces that overlap.
     alignas(16) uint8_t block[16];
-    _mm_store_si128(reinterpret_cast<__m128i *>(block), span_block<LOADS>(row, u, step, steps, n));
+    _mm_store_si128(reinterpret_cast<__m128i *>(block), span_block<LOADS>(row, u, step, steps, end, n));
     uint64_t head, tail;
     __builtin_memcpy(&head, block, 8);
     __builtin_memcpy(&tail, block + n - 8, 8);
@@ -183,63 +142,64 @@ __attribute__((target("ssse3"))) void shuffle_span_loads(uint8_t *dst, int64_t n
     __builtin_memcpy(dst + n - 8, &tail, 8);
 }
 
-// n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a 256-texel row, sixteen to a
-// few byte shuffles (at most kSpanLoads texels a pixel).
-void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t step) {
+// n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row of end texels (at least
+// kSpanLoads * 16), sixteen to a few byte shuffles (at most kSpanLoads texels a pixel).
+void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t end, int64_t u, int64_t step) {
     const int64_t texels = std::abs(step);
     if (texels <= 65536)
-        shuffle_span_loads<1>(dst, n, row, u, step);
+        shuffle_span_loads<1>(dst, n, row, end, u, step);
     else if (texels <= 2 * 65536)
-        shuffle_span_loads<2>(dst, n, row, u, step);
+        shuffle_span_loads<2>(dst, n, row, end, u, step);
     else if (texels <= 3 * 65536)
-        shuffle_span_loads<3>(dst, n, row, u, step);
+        shuffle_span_loads<3>(dst, n, row, end, u, step);
     else
-        shuffle_span_loads<4>(dst, n, row, u, step);
+        shuffle_span_loads<4>(dst, n, row, end, u, step);
 }
 
-// The texels first .. last of row lit into a row of their own. Its other texels are whatever
-// they were: a shuffle or a gather may read them but takes none.
-const uint8_t *lit_row(const uint8_t *row, int64_t first, int64_t last, const uint8_t *light_row) {
-    alignas(16) static uint8_t lit[256 + 3];
-    for (int64_t i = first; i <= last; ++i) lit[i] = light_row[row[i]];
-    return lit;
-}
+// A row of texels lit through a face's light row; the texels outside first .. last are whatever
+// they were (shuffles may read them but take none). One lives for one face, so that the rows of
+// the face that read the same texels of the same texture row light them once.
+struct LIT_ROW {
+    alignas(16) uint8_t texels[256];
+    const uint8_t *from = nullptr;
+    int64_t first = 0, last = -1;
 
-// n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a 256-texel row whose texels
-// up to readable may be read, lit through light_row unless it is NULL: eight to a gather, or on
-// machines without gathers sixteen to a few shuffles.
-// False when the span is too short or reaches texels outside the row, and nothing is drawn.
-bool draw_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t step, const uint8_t *light_row,
-               int64_t readable = 255) {
-    const int64_t last = u + (n - 1) * step;
-    const int64_t low = std::min(u, last) >> 16, high = std::max(u, last) >> 16;
-    if (n < 8 || std::min(u, last) < 0 || high > readable || !(g_shuffle_spans || g_gather_spans))
-        return false;
-    // A lit span lights the texels it reads once when they are no more than its pixels, or when
-    // a gather cannot light each pixel (a second gather reads four bytes of the light table from
-    // the texel on).
-    bool light_pixels = false;
-    if (light_row) {
-        const uint8_t *table =
-            g_transp_tables.count > TRANSP_LIGHT_TABLE ? g_transp_tables.table[TRANSP_LIGHT_TABLE] : nullptr;
-        light_pixels = high - low >= n && g_gather_spans && table && light_row >= table &&
-                       light_row + 256 + 3 <= table + TRANSP_TABLE_SIZE;
-        if (!light_pixels) {
-            row = lit_row(row, low, high, light_row);
-            readable = 255 + 3;
+    const uint8_t *light(const uint8_t *row, int64_t low, int64_t high, const uint8_t *light_row) {
+        if (row != from || low < first || high > last) {
+            for (int64_t i = low; i <= high; ++i) texels[i] = light_row[row[i]];
+            from = row;
+            first = low;
+            last = high;
         }
+        return texels;
     }
-    // Shuffles read sixteen texels at a time up to the row's end, a gather four bytes from each
-    // texel on.
-    const bool shuffles =
-        g_shuffle_spans && !light_pixels && std::abs(step) <= kSpanLoads * 65536 && readable >= 255;
-    const bool gathers = g_gather_spans && high + 3 <= readable;
-    if (gathers)
-        gather_span(dst, n, row, u, step, light_pixels ? light_row : nullptr);
-    else if (shuffles)
-        shuffle_span(dst, n, row, u, step);
-    else
+};
+
+// n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row whose texels up to
+// readable may be read (at most 255), lit through light_row unless it is NULL (lighting the
+// texels read into lit), sixteen to a few shuffles. False when the span is shorter than eight
+// pixels, steps more than kSpanLoads texels a pixel or reaches texels past the last readable one,
+// and nothing is drawn.
+bool draw_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t step, const uint8_t *light_row,
+               LIT_ROW &lit, int64_t readable = 255) {
+    const int64_t last = u + (n - 1) * step;
+    // Shuffles read sixteen texels at a time up to the last readable one.
+    if (!g_render_shuffles || n < 8 || readable + 1 < kSpanLoads * 16 ||
+        std::abs(step) > kSpanLoads * 65536 || std::min(u, last) < 0 || (std::max(u, last) >> 16) > readable)
         return false;
+    if (!light_row) {
+        shuffle_span(dst, n, row, readable + 1, u, step);
+        return true;
+    }
+    // A lit span lights the texels it reads once when they are no more than its pixels, else
+    // its pixels.
+    const int64_t low = std::min(u, last) >> 16, high = std::max(u, last) >> 16;
+    if (high - low < n) {
+        shuffle_span(dst, n, lit.light(row, low, high, light_row), 256, u, step);
+    } else {
+        shuffle_span(dst, n, row, readable + 1, u, step);
+        render_light_line(dst, n, light_row, dst);
+    }
     return true;
 }
 #endif
@@ -485,10 +445,10 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
     const int64_t maxx = g_view.maxx, row_pitch = pitch();
     uint8_t *const buffer = g_back_buffer;
     const bool fast = g_render_fast_loops;
-#if defined(__x86_64__)
-    const bool gathers = fast && !lit && g_gather_spans;
-#endif
     const double inv_step = inv_b - inv_a, vz_step = vz_b - vz_a;
+#if defined(__x86_64__)
+    LIT_ROW lit_texels;
+#endif
     for (int64_t y = first; y <= last; ++y) {
         int64_t k = y - row_a;
         int64_t left = height ? left_a + (left_b - left_a) * k / height : left_a;
@@ -510,14 +470,8 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         const uint8_t *src = texture + texel_row * 256;
         uint8_t *dst = buffer + y * row_pitch;
 #if defined(__x86_64__)
-        if (fast && end - x >= 7) {
-            // Unlit spans whose texels lie in the row's first 253 bytes go straight to gathers.
-            if (gathers && ((u + (end - x) * step) >> 16) <= 252) {
-                gather_span(dst + x, end - x + 1, src, u, step);
-                continue;
-            }
-            if (draw_span(dst + x, end - x + 1, src, u, step, lit ? light_row : nullptr)) continue;
-        }
+        if (fast && draw_span(dst + x, end - x + 1, src, u, step, lit ? light_row : nullptr, lit_texels))
+            continue;
 #endif
         if (fast && step > 0 && step < 0x4000) {
             // Four pixels or more to a texel: each texel's run is filled at once.
@@ -604,18 +558,19 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
         const int64_t ua = u1 + (first - x1) * u_step, ub = u1 + (last - x1) * u_step;
         if (std::clamp<int64_t>(std::max(ua, ub) >> 16, 0, 255) <= whole_columns) {
 #if defined(__x86_64__)
-            // Unlit rows whose texels lie in the row's first 253 bytes go straight to gathers.
-            const bool gather =
-                g_gather_spans && ua >= 0 && ub >= 0 && (std::max(ua, ub) >> 16) + 3 <= whole_columns;
+            LIT_ROW lit_texels;
+            // The last texel of a texture row that lies inside the tile buffer (a texture of the
+            // caller's own is trusted over the row).
+            const bool in_buffer =
+                g_tile_buffer && texture >= g_tile_buffer && texture < g_tile_buffer + g_tile_buffer_size;
+            auto readable = [&](const uint8_t *row) {
+                return in_buffer ? std::min<int64_t>(255, g_tile_buffer + g_tile_buffer_size - row - 1) : 255;
+            };
 #endif
             // The row's texels from src (lit through light unless it is NULL) into out.
             auto sample = [&](uint8_t *out, const uint8_t *src, const uint8_t *light) {
 #if defined(__x86_64__)
-                if (gather && !light && columns >= 8) {
-                    gather_span(out, columns, src, ua, u_step);
-                    return;
-                }
-                if (draw_span(out, columns, src, ua, u_step, light, whole_columns)) return;
+                if (draw_span(out, columns, src, ua, u_step, light, lit_texels, readable(src))) return;
 #endif
                 int64_t u = ua;
                 for (int64_t i = 0; i < columns; ++i, u += u_step) {

@@ -52,8 +52,6 @@ struct SPRITE_ROWS {
 };
 
 #if defined(__x86_64__)
-const bool s_shuffles = __builtin_cpu_supports("ssse3");
-
 // At most this many texels a pixel: a block of sixteen pixels then reads at most sixteen times
 // this many neighbouring texels, which that many byte shuffles of the source row gather.
 constexpr int64_t kMaxLoads = 4;
@@ -165,12 +163,27 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
         n < kBlock ? _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                     _mm_set1_epi8((char)(n - 1)))
                    : zero;
+    // The source rows the sprite shows are lit first, each into a row of the lit block, when they
+    // fit: a shuffle then reads texels lit well before it (a vector load of bytes just stored one
+    // by one waits for them).
+    const int64_t row_a = std::clamp<int64_t>(s.v >> 16, 0, last_row);
+    const int64_t row_b = std::clamp<int64_t>((s.v + (s.rows - 1) * dv) >> 16, 0, last_row);
+    const int64_t lit_first = std::min(row_a, row_b), lit_stride = columns + LOADS * kBlock;
+    const bool prelit =
+        light_columns && (std::abs(row_b - row_a) + 1) * lit_stride <= g_render_lines.lit_room;
+    uint8_t *const lit = g_render_lines.lit;
+    if (prelit)
+        for (int64_t r = lit_first; r <= std::max(row_a, row_b); ++r)
+            render_light_line(pixels + r * bw + first, columns, light_row,
+                              lit + (r - lit_first) * lit_stride);
     const uint8_t *sampled = nullptr;
     const uint8_t *texels = nullptr;
+    const uint8_t *colours = row_colours;
     uint8_t *dst = s.dst;
     int64_t v = s.v;
     for (int64_t y = s.rows; y > 0; --y, v += dv, dst += pitch) {
-        const uint8_t *src = pixels + std::clamp<int64_t>(v >> 16, 0, last_row) * bw;
+        const int64_t r = std::clamp<int64_t>(v >> 16, 0, last_row);
+        const uint8_t *src = pixels + r * bw;
         if (src != sampled) {
             sampled = src;
             texels = src + first;
@@ -179,7 +192,10 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
                 __builtin_memcpy(row_texels, texels, columns);
                 texels = row_texels;
             }
-            if (light_columns) render_light_line(texels, columns, light_row, row_colours);
+            if (prelit)
+                colours = lit + (r - lit_first) * lit_stride;
+            else if (light_columns)
+                render_light_line(texels, columns, light_row, row_colours);
         }
         if (blend_table) {
             for (int64_t j = 0; j < blocks; ++j)
@@ -193,15 +209,19 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
             for (int64_t j = 0; j < blocks; ++j)
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(line + std::min(j * kBlock, last_start)),
                                  shuffle_block<LOADS>(texels, bases, lanes, j));
-            render_light_line(line, n, light_row, g_render_lines.colours);
-            render_lay_line(dst, n, g_render_lines.texels, g_render_lines.colours);
+            // One by one: the line was stored a block at a time, which byte loads may read at
+            // once.
+            for (int64_t i = 0; i < n; ++i) {
+                const uint8_t t = line[i], c = light_row[t];
+                dst[i] = t ? c : dst[i];
+            }
             continue;
         }
         for (int64_t j = 0; j < blocks; ++j) {
             const __m128i t = shuffle_block<LOADS>(texels, bases, lanes, j);
             const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(t, zero), cut);
             lay_masked(dst + std::min(j * kBlock, last_start), keep,
-                       light_row ? shuffle_block<LOADS>(row_colours, bases, lanes, j) : t);
+                       light_row ? shuffle_block<LOADS>(colours, bases, lanes, j) : t);
         }
     }
 }
@@ -209,7 +229,7 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
 // Draws the sprite's rows through shuffles when it reads few enough texels a block; false
 // when it does not.
 bool draw_shuffled(const SPRITE_ROWS &s, int64_t u, int64_t du) {
-    if (!s_shuffles) return false;
+    if (!g_render_shuffles) return false;
     int64_t first = 0, columns = 0;
     switch (plan_shuffles(s.bw, u, du, s.n, first, columns)) {
         case 1:
@@ -308,8 +328,11 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
 
     int64_t v = v0 + (y_first - top) * dv;
     const int64_t n = x_last - x_first + 1;
-    if (g_render_fast_loops && !smooth && n <= g_render_lines.room) {
-        // No branch per pixel: each source row is sampled once and laid on every row showing it.
+    // A sprite whose rows each read a source row of their own and that is narrow is drawn pixel
+    // by pixel (below); others have each source row sampled once and laid on every row showing
+    // it, with no branch per pixel.
+    const bool rows_repeat = std::abs(dv) < 65536 || n >= 2 * kBlock;
+    if (g_render_fast_loops && !smooth && rows_repeat && n <= g_render_lines.room) {
         const SPRITE_ROWS rows{bitmap.pixels,
                                bw,
                                bh,
@@ -334,6 +357,32 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
         uint8_t *dst = g_back_buffer + y * row_pitch;
         int64_t u = u_start;
         int64_t x = x_first;
+        if (g_render_fast_loops && !smooth) {
+            // The pixels from the row's start whose u lies inside the bitmap, where the texel
+            // needs no clamping; the plain loops below take the rest.
+            const int64_t span = (int64_t)bw << 16;
+            int64_t inside = 0;
+            if (u >= 0 && u < span) inside = du > 0 ? (span - u + du - 1) / du : du < 0 ? u / -du + 1 : n;
+            const int64_t x_end = std::min(x_last, x_first + inside - 1);
+            if (blend_table) {
+                for (; x <= x_end; ++x, u += du) {
+                    uint8_t texel = src[u >> 16];
+                    if (texel) dst[x] = blend_table[texel * 256 + dst[x]];
+                }
+            } else if (lit) {
+#pragma GCC unroll 4
+                for (; x <= x_end; ++x, u += du) {
+                    uint8_t texel = src[u >> 16];
+                    if (texel) dst[x] = light_row[texel];
+                }
+            } else {
+#pragma GCC unroll 4
+                for (; x <= x_end; ++x, u += du) {
+                    uint8_t texel = src[u >> 16];
+                    if (texel) dst[x] = texel;
+                }
+            }
+        }
         if (blend_table) {
             for (; x <= x_last; ++x, u += du) {
                 uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, bw - 1)];

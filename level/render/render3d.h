@@ -127,9 +127,14 @@ void draw_sprite_text(const char *text, double x, double y, int tint, int bright
                       double height, double width, uint8_t mirror_h, uint8_t mirror_v, double advance);
 
 // The rasterisers' inner loops come in two builds: the plain per-pixel loops, kept as the
-// reference, and faster ones that write the same bytes (runs of one texel filled at once, wall
-// columns cut where their texture wraps). On by default; tests compare the two.
+// reference, and faster ones that write the same bytes (each source row of a sprite sampled once
+// for all the rows that show it, runs of one texel filled at once, wall rows copied, wall columns
+// cut where their texture wraps). On by default; tests compare the two.
 extern bool g_render_fast_loops;
+// Whether the fast loops may gather texels sixteen at a time by byte shuffles (x86-64 processors
+// with SSSE3, where it is on by default); off, they take their portable forms. Tests hold both to
+// the plain loops.
+extern bool g_render_shuffles;
 
 // ---------------------------------------------------------------------------------------------
 // Helpers shared by the renderer's files
@@ -139,8 +144,8 @@ constexpr int64_t RENDER_BLOCK = 16;
 
 // The fast loops' scratch, room pixels wide (with room for a few blocks more): a row of texels
 // (0 transparent) and their colours as sampled for a destination row, and the sprite routine's
-// shuffle plan (per block of sixteen pixels the first source column read and each pixel's lane)
-// and the source columns it reads, plain and lit.
+// shuffle plan (per block of sixteen pixels the first source column read and each pixel's lane),
+// the source columns it reads, plain and lit, and a block for many rows of lit source columns.
 struct RENDER_LINES {
     uint8_t *texels;
     uint8_t *colours;
@@ -148,6 +153,8 @@ struct RENDER_LINES {
     int32_t *bases;
     uint8_t *row_texels;
     uint8_t *row_colours;
+    uint8_t *lit;  // lit_room bytes: rows of lit source columns
+    int64_t lit_room;
     int64_t room;
 };
 extern RENDER_LINES g_render_lines;
