@@ -28,11 +28,11 @@ inline void store(uint8_t *p, BLOCK b) {
     __builtin_memcpy(p, &b, sizeof b);
 }
 
-// Lays one block of pixels at dst: colours where the texel is opaque, the pixel as it was
-// elsewhere. Laying a pixel twice gives what laying it once gives, so blocks may overlap.
+// Lays one block of pixels at dst: colours where the texel is opaque, the pixels as they were
+// (old) elsewhere. Laying a pixel twice gives what laying it once gives, so blocks may overlap.
 template <typename BLOCK>
-inline void lay_block(uint8_t *dst, BLOCK texels, BLOCK colours) {
-    store(dst, texels != 0 ? colours : load<BLOCK>(dst));
+inline void lay_block(uint8_t *dst, BLOCK texels, BLOCK colours, BLOCK old) {
+    store(dst, texels != 0 ? colours : old);
 }
 
 }  // namespace
@@ -72,13 +72,17 @@ void render_free_lines() {
 }
 
 void render_lay_line(uint8_t *dst, int64_t n, const uint8_t *texels, const uint8_t *colours) {
+    // The last block's pixels are read before the blocks ahead of it are stored over the ones
+    // they share (a load of bytes partly just stored waits for the store).
     if (n >= 16) {
+        const Block16 last = load<Block16>(dst + n - 16);
         for (int64_t i = 0; i < n - 16; i += 16)
-            lay_block(dst + i, load<Block16>(texels + i), load<Block16>(colours + i));
-        lay_block(dst + n - 16, load<Block16>(texels + n - 16), load<Block16>(colours + n - 16));
+            lay_block(dst + i, load<Block16>(texels + i), load<Block16>(colours + i), load<Block16>(dst + i));
+        lay_block(dst + n - 16, load<Block16>(texels + n - 16), load<Block16>(colours + n - 16), last);
     } else if (n >= 8) {
-        lay_block(dst, load<Block8>(texels), load<Block8>(colours));
-        lay_block(dst + n - 8, load<Block8>(texels + n - 8), load<Block8>(colours + n - 8));
+        const Block8 last = load<Block8>(dst + n - 8);
+        lay_block(dst, load<Block8>(texels), load<Block8>(colours), load<Block8>(dst));
+        lay_block(dst + n - 8, load<Block8>(texels + n - 8), load<Block8>(colours + n - 8), last);
     } else {
         for (int64_t i = 0; i < n; ++i) dst[i] = texels[i] ? colours[i] : dst[i];
     }

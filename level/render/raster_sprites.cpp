@@ -128,13 +128,6 @@ __attribute__((target("ssse3"))) inline __m128i shuffle_block(const uint8_t *row
     return block;
 }
 
-// Where transparent (or cut) lanes keep the pixel, the colour elsewhere.
-inline void lay_masked(uint8_t *dst, __m128i keep, __m128i colours) {
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
-                     _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, colours)));
-}
-
 // The rows of a sprite planned by plan_shuffles, sixteen pixels to LOADS shuffles. A row shorter
 // than a block is written as a whole block (the caller made sure the buffer holds one from every
 // row's first pixel), its lanes past the row keeping their pixels. A lit sprite has its source
@@ -217,11 +210,18 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
             }
             continue;
         }
+        // The last block's pixels are read before the blocks ahead of it are stored over the ones
+        // they share (a load of bytes partly just stored waits for the store).
+        const __m128i last_old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + last_start));
         for (int64_t j = 0; j < blocks; ++j) {
             const __m128i t = shuffle_block<LOADS>(texels, bases, lanes, j);
             const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(t, zero), cut);
-            lay_masked(dst + std::min(j * kBlock, last_start), keep,
-                       light_row ? shuffle_block<LOADS>(colours, bases, lanes, j) : t);
+            const __m128i c = light_row ? shuffle_block<LOADS>(colours, bases, lanes, j) : t;
+            uint8_t *at = dst + std::min(j * kBlock, last_start);
+            const __m128i old =
+                j == blocks - 1 ? last_old : _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
+                             _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, c)));
         }
     }
 }
