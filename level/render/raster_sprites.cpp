@@ -18,8 +18,8 @@ constexpr int64_t kBlock = RENDER_BLOCK;
 int64_t s_step_u = 0;
 int64_t s_step_v = 0;
 
-// The texel columns of n pixels from u on (stepping by du) across a source row of bw texels,
-// columns outside the row taking its nearest texel, into columns.
+// The texels of n pixels from u on (stepping by du) across a source row of bw texels, columns
+// outside the row taking its nearest texel, into texels.
 void sample_row(const uint8_t *src, int bw, int64_t u, int64_t du, int64_t n, uint8_t *texels) {
     const int64_t span = (int64_t)bw << 16;
     // Pixels from the start whose u lies inside the row, where the texel needs no clamping.

@@ -100,6 +100,7 @@ double down_face_height_at(double x, double z);
 void raster_reserve_rows(int rows);
 // Frees the span tables.
 void raster_free_tables();
+
 // ---------------------------------------------------------------------------------------------
 // Sprite text
 
