@@ -4,6 +4,8 @@
 // of them; so do single level faces, walls and sprites over a table of sizes, steps and modes, on
 // textures whose every row and column differs.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -214,6 +216,44 @@ TEST(ViewLoops, SpritesOfEverySizeDrawTheSameBytesThroughEveryLoop) {
                         });
                     }
     }
+}
+
+// A tile buffer that ends where a page no one may read begins: the last texture rows of a wall
+// that starts part-way into a row end with the buffer, and no loop reads past them (a read there
+// ends the process).
+TEST(ViewLoops, WallsAtTheTileBuffersEndReadNothingPastIt) {
+    game_world::GameWorld w(319, 199);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t rows = 64, bytes = rows * 256;
+    const size_t span = (bytes + page - 1) / page * page;
+    void *map = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t *>(map) + span, page, PROT_NONE), 0);
+    uint8_t *buffer = static_cast<uint8_t *>(map) + span - bytes;
+    for (size_t i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(1 + (i % 256) * 3 + (i / 256) * 11);
+    uint8_t *const saved = g_tile_buffer;
+    const int32_t saved_size = g_tile_buffer_size;
+    g_tile_buffer = buffer;
+    g_tile_buffer_size = static_cast<int32_t>(bytes);
+    const int wall_height = g_level_params.wall_height;
+    const uint8_t *light = w.tables[4].data() + 5 * 256;
+    for (int column : {0, 32, 200, 250})
+        for (int lit = 0; lit < 2; ++lit)
+            for (int transparent = 0; transparent < 2; ++transparent) {
+                SCOPED_TRACE(testing::Message() << "texture at column " << column << " lit " << lit
+                                                << " transparent " << transparent);
+                const uint8_t *texture = buffer + (rows - wall_height) * 256 + column;
+                // Across the texture's columns up to the buffer's end, magnified and reduced.
+                const int32_t last = (255 - column) << 16;
+                for (int x2 : {300, 40, 12})
+                    expect_same(w, [&] {
+                        draw_wall_face(10, 10, 190, 190, 5, x2, 900, 900, 0, last, 32, 32, texture, 0,
+                                       transparent, 0, 0, lit ? light : nullptr, 0);
+                    });
+            }
+    g_tile_buffer = saved;
+    g_tile_buffer_size = saved_size;
+    munmap(map, span + page);
 }
 
 }  // namespace
