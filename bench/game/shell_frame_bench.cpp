@@ -4,9 +4,11 @@
 // window sized to 1280 x 800.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench/instructions.h"
 #include "display/zr_dsp.h"
 #include "game/game.h"
 #include "game/shell/shell.h"
@@ -103,6 +105,24 @@ BENCHMARK(BM_WholeFrame)->Args({1280, 800})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_View3D)->Args({1280, 800})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyFrame)->Args({1280, 800})->Unit(benchmark::kMicrosecond);
 
+// One whole frame and one 3-D view of the program in attract mode at the design size, each after a
+// frame of warming up, for scripts/instructions.sh: their ratio is the frame's cost outside the
+// view in instructions (callgrind runs the presentation's portable loop, not its AVX-512 one).
+ZrInstrCase program_case(const char *name, void (*work)()) {
+    return {name, "frame", 1, [work] {
+                if (!program_at(320, 200)) std::fprintf(stderr, "the program did not start\n");
+                work();
+                return [work] { work(); };
+            }};
+}
+
+void view_3d() {
+    render_3d_view(g_level_state.cam_x, g_level_state.cam_y, g_level_state.cam_z, 0);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return zr_benchmark_main(
+        argc, argv, {program_case("frame_320x200", whole_frame), program_case("view_320x200", view_3d)});
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -12,6 +13,11 @@
 #include "level/render/render3d.h"
 
 bool g_render_fast_loops = true;
+#if defined(__x86_64__)
+bool g_render_shuffles = __builtin_cpu_supports("ssse3");
+#else
+bool g_render_shuffles = false;
+#endif
 
 namespace {
 
@@ -61,34 +67,140 @@ int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
 }
 
 #if defined(__x86_64__)
-const bool g_gather_spans = __builtin_cpu_supports("avx2");
+// The most texels a pixel a shuffled span may step: a block of sixteen pixels then reads at
+// most sixteen times as many neighbouring texels, gathered by that many byte shuffles.
+constexpr int64_t kSpanLoads = 4;
 
-// At least eight pixels of a span whose positions u, u + step ... stay below 253 << 16, eight to
-// a gather; a last group that would pass the end is taken from the span's last eight pixels,
-// writing some of them twice with the same values.
-__attribute__((target("avx2"))) void gather_span(uint8_t *dst, int64_t n, const uint8_t *src, int64_t u,
-                                                 int64_t step) {
-    const __m256i s = _mm256_set1_epi32(static_cast<int32_t>(step));
-    const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)),
-                                           _mm256_mullo_epi32(s, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-    const __m256i advance = _mm256_slli_epi32(s, 3);
-    // The first byte of each gathered word, lane by lane, then both lanes' four together.
-    const __m256i first_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i together = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
-    __m256i pos = first;
-    for (int64_t k = 0;; k += 8) {
-        if (k + 8 > n) {
-            k = n - 8;
-            pos = _mm256_add_epi32(first, _mm256_mullo_epi32(s, _mm256_set1_epi32(static_cast<int32_t>(k))));
+// The positions of a block's sixteen pixels from its first one: i * step, four to a vector.
+struct SPAN_STEPS {
+    __m128i offset[4];
+};
+
+__attribute__((target("ssse3"))) inline SPAN_STEPS span_steps(int64_t step) {
+    const auto s = static_cast<int32_t>(step);
+    SPAN_STEPS p;
+    p.offset[0] = _mm_setr_epi32(0, s, 2 * s, 3 * s);
+    const __m128i four = _mm_set1_epi32(4 * s);
+    for (int k = 1; k < 4; ++k) p.offset[k] = _mm_add_epi32(p.offset[k - 1], four);
+    return p;
+}
+
+// valid (up to sixteen) pixels of a span from a row of end texels (at least LOADS * 16): pixel i
+// takes texel (u + i * step) >> 16, every one of them inside the row. LOADS shuffles of sixteen
+// texels each, from the lowest texel the block takes (or from where the last load ends with the
+// row). Lanes past valid hold anything.
+template <int LOADS>
+__attribute__((target("ssse3"))) inline __m128i span_block(const uint8_t *row, int64_t u, int64_t step,
+                                                           const SPAN_STEPS &steps, int64_t end,
+                                                           int64_t valid = 16) {
+    const int64_t lowest = step >= 0 ? u : u + (valid - 1) * step;
+    const int64_t base = std::min<int64_t>(lowest >> 16, end - LOADS * 16);
+    const __m128i from = _mm_set1_epi32(static_cast<int32_t>(u - (base << 16)));
+    // Each pixel's texel counted from base: 0 .. LOADS * 16 - 1 for the valid lanes.
+    const __m128i index =
+        _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(from, steps.offset[0]), 16),
+                                         _mm_srli_epi32(_mm_add_epi32(from, steps.offset[1]), 16)),
+                         _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(from, steps.offset[2]), 16),
+                                         _mm_srli_epi32(_mm_add_epi32(from, steps.offset[3]), 16)));
+    const uint8_t *source = row + base;
+    if constexpr (LOADS == 1) {
+        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), index);
+    } else {
+        // A lane whose texel lies in another load comes out of this one as 0: below it the lane
+        // is negative, above it it is made so.
+        const __m128i fifteen = _mm_set1_epi8(15);
+        __m128i block = _mm_setzero_si128();
+        for (int m = 0; m < LOADS; ++m) {
+            const __m128i lane = _mm_sub_epi8(index, _mm_set1_epi8(static_cast<char>(16 * m)));
+            block = _mm_or_si128(
+                block, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 16 * m)),
+                                        _mm_or_si128(lane, _mm_cmpgt_epi8(lane, fifteen))));
         }
-        __m256i words =
-            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src), _mm256_srli_epi32(pos, 16), 1);
-        __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, first_bytes), together);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + k), _mm256_castsi256_si128(bytes));
-        if (k + 8 >= n) return;
-        pos = _mm256_add_epi32(pos, advance);
+        return block;
     }
+}
+
+template <int LOADS>
+__attribute__((target("ssse3"))) void shuffle_span_loads(uint8_t *dst, int64_t n, const uint8_t *row,
+                                                         int64_t end, int64_t u, int64_t step) {
+    const SPAN_STEPS steps = span_steps(step);
+    if (n >= 16) {
+        for (int64_t i = 0; i < n - 16; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                             span_block<LOADS>(row, u + i * step, step, steps, end));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n - 16),
+                         span_block<LOADS>(row, u + (n - 16) * step, step, steps, end));
+        return;
+    }
+    // Eight to fifteen pixels: one block, written as two eight-byte pieces that overlap.
+    alignas(16) uint8_t block[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(block), span_block<LOADS>(row, u, step, steps, end, n));
+    uint64_t head, tail;
+    __builtin_memcpy(&head, block, 8);
+    __builtin_memcpy(&tail, block + n - 8, 8);
+    __builtin_memcpy(dst, &head, 8);
+    __builtin_memcpy(dst + n - 8, &tail, 8);
+}
+
+// n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row of end texels (at least
+// kSpanLoads * 16), sixteen to a few byte shuffles (at most kSpanLoads texels a pixel).
+void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t end, int64_t u, int64_t step) {
+    const int64_t texels = std::abs(step);
+    if (texels <= 65536)
+        shuffle_span_loads<1>(dst, n, row, end, u, step);
+    else if (texels <= 2 * 65536)
+        shuffle_span_loads<2>(dst, n, row, end, u, step);
+    else if (texels <= 3 * 65536)
+        shuffle_span_loads<3>(dst, n, row, end, u, step);
+    else
+        shuffle_span_loads<4>(dst, n, row, end, u, step);
+}
+
+// A row of texels lit through a face's light row; the texels outside first .. last are whatever
+// they were (shuffles may read them but take none). One lives for one face, so that the rows of
+// the face that read the same texels of the same texture row light them once.
+struct LIT_ROW {
+    alignas(16) uint8_t texels[256];
+    const uint8_t *from = nullptr;
+    int64_t first = 0, last = -1;
+
+    const uint8_t *light(const uint8_t *row, int64_t low, int64_t high, const uint8_t *light_row) {
+        if (row != from || low < first || high > last) {
+            for (int64_t i = low; i <= high; ++i) texels[i] = light_row[row[i]];
+            from = row;
+            first = low;
+            last = high;
+        }
+        return texels;
+    }
+};
+
+// n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row whose texels up to
+// readable may be read (at most 255), lit through light_row unless it is NULL (lighting the
+// texels read into lit), sixteen to a few shuffles. False when the span is shorter than eight
+// pixels, steps more than kSpanLoads texels a pixel or reaches texels past the last readable one,
+// and nothing is drawn.
+bool draw_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t step, const uint8_t *light_row,
+               LIT_ROW &lit, int64_t readable = 255) {
+    const int64_t last = u + (n - 1) * step;
+    // Shuffles read sixteen texels at a time up to the last readable one.
+    if (!g_render_shuffles || n < 8 || readable + 1 < kSpanLoads * 16 ||
+        std::abs(step) > kSpanLoads * 65536 || std::min(u, last) < 0 || (std::max(u, last) >> 16) > readable)
+        return false;
+    if (!light_row) {
+        shuffle_span(dst, n, row, readable + 1, u, step);
+        return true;
+    }
+    // A lit span lights the texels it reads once when they are no more than its pixels, else
+    // its pixels.
+    const int64_t low = std::min(u, last) >> 16, high = std::max(u, last) >> 16;
+    if (high - low < n) {
+        shuffle_span(dst, n, lit.light(row, low, high, light_row), 256, u, step);
+    } else {
+        shuffle_span(dst, n, row, readable + 1, u, step);
+        render_light_line(dst, n, light_row, dst);
+    }
+    return true;
 }
 #endif
 
@@ -327,29 +439,41 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
         vz_a = (double)v_a * inv_a;
         vz_b = (double)v_b * inv_b;
     }
-    int64_t height = row_b - row_a;
-    int64_t texture_span = (int64_t)floor_size * 65536 - 75000;
+    const int64_t height = row_b - row_a;
+    const int64_t texture_span = (int64_t)floor_size * 65536 - 75000;
+    // In locals: the stores into the picture may alias any byte of memory.
+    const int64_t maxx = g_view.maxx, row_pitch = pitch();
+    uint8_t *const buffer = g_back_buffer;
+    const bool fast = g_render_fast_loops;
+    const double inv_step = inv_b - inv_a, vz_step = vz_b - vz_a;
+#if defined(__x86_64__)
+    LIT_ROW lit_texels;
+#endif
     for (int64_t y = first; y <= last; ++y) {
         int64_t k = y - row_a;
         int64_t left = height ? left_a + (left_b - left_a) * k / height : left_a;
         int64_t right = height ? right_a + (right_b - right_a) * k / height : right_a;
+        if (right < left || right < 0 || left > maxx) continue;
         int64_t texel_row;
         if (perspective) {
             double t = height ? (double)k / (double)height : 0.0;
-            double inv = inv_a + (inv_b - inv_a) * t;
-            texel_row = render_trunc((vz_a + (vz_b - vz_a) * t) / inv + 0.5) >> 16;
+            double inv = inv_a + inv_step * t;
+            texel_row = render_trunc((vz_a + vz_step * t) / inv + 0.5) >> 16;
         } else {
             texel_row = (height ? v_a + (v_b - v_a) * k / height : v_a) >> 16;
         }
         texel_row = std::clamp<int64_t>(texel_row, 0, max_row);
-        int64_t end = std::min<int64_t>(right, g_view.maxx);
-        if (right < left || end < 0 || left > end) continue;
+        int64_t end = std::min<int64_t>(right, maxx);
         int64_t step = std::max<int64_t>(0, texture_span / (right - left + 1));
         int64_t x = std::max<int64_t>(left, 0);
         int64_t u = (x - left) * step;
         const uint8_t *src = texture + texel_row * 256;
-        uint8_t *dst = g_back_buffer + y * pitch();
-        if (g_render_fast_loops && step > 0 && step < 0x4000) {
+        uint8_t *dst = buffer + y * row_pitch;
+#if defined(__x86_64__)
+        if (fast && draw_span(dst + x, end - x + 1, src, u, step, lit ? light_row : nullptr, lit_texels))
+            continue;
+#endif
+        if (fast && step > 0 && step < 0x4000) {
             // Four pixels or more to a texel: each texel's run is filled at once.
             while (x <= end) {
                 int64_t run = std::min(render_texel_run(u, step), end - x + 1);
@@ -360,15 +484,6 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
             }
             continue;
         }
-#if defined(__x86_64__)
-        // Unlit spans whose texels all lie in the row's first 253 bytes: eight pixels to a
-        // gather (each reads four bytes from its texel on).
-        if (g_render_fast_loops && !lit && g_gather_spans && end - x >= 7 &&
-            ((u + (end - x) * step) >> 16) <= 252) {
-            gather_span(dst + x, end - x + 1, src, u, step);
-            continue;
-        }
-#endif
         if (lit) {
             for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
         } else {
@@ -431,37 +546,74 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
             whole_columns = std::min<int64_t>(
                 255, (int64_t)g_tile_buffer_size - (texture - g_tile_buffer) - 1 - (wall_height - 1) * 256);
     }
-#if defined(__x86_64__)
     // A wall with level top and bottom edges at one texel per world unit starts every column at
-    // the same texel row: it is drawn row by row, each row a span across the texture.
-    if (whole_columns >= 0 && !perspective && !stretch && !anchor_bottom && top_step == 0 &&
-        bottom_step == 0 && fixed_step < wrap && !has_transparent && !blend_table) {
+    // the same texel row: it is drawn row by row, each row a span across the texture. A row that
+    // reads the texel row of the one above it is a copy of that one when the wall is opaque; else
+    // the texels sampled for that one are laid or blended again.
+    const int64_t columns = last - first + 1;
+    const bool opaque = !has_transparent && !blend_table;
+    if (whole_columns >= 0 && !perspective && !stretch && top_step == 0 && bottom_step == 0 &&
+        fixed_step < wrap && (opaque || columns <= g_render_lines.room)) {
         if (top1 > bottom1 || bottom1 < 0 || top1 > g_view.maxy) return;
         const int64_t ua = u1 + (first - x1) * u_step, ub = u1 + (last - x1) * u_step;
         if (std::clamp<int64_t>(std::max(ua, ub) >> 16, 0, 255) <= whole_columns) {
-            const bool gather =
-                g_gather_spans && !lit && ua >= 0 && ub >= 0 && (std::max(ua, ub) >> 16) <= 252;
+#if defined(__x86_64__)
+            LIT_ROW lit_texels;
+            // The last texel of a texture row that lies inside the tile buffer (a texture of the
+            // caller's own is trusted over the row).
+            const bool in_buffer =
+                g_tile_buffer && texture >= g_tile_buffer && texture < g_tile_buffer + g_tile_buffer_size;
+            auto readable = [&](const uint8_t *row) {
+                return in_buffer ? std::min<int64_t>(255, g_tile_buffer + g_tile_buffer_size - row - 1) : 255;
+            };
+#endif
+            // The row's texels from src (lit through light unless it is NULL) into out.
+            auto sample = [&](uint8_t *out, const uint8_t *src, const uint8_t *light) {
+#if defined(__x86_64__)
+                if (draw_span(out, columns, src, ua, u_step, light, lit_texels, readable(src))) return;
+#endif
+                int64_t u = ua;
+                for (int64_t i = 0; i < columns; ++i, u += u_step) {
+                    uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
+                    out[i] = light ? light[texel] : texel;
+                }
+            };
             int64_t y = std::max<int64_t>(top1, 0);
             const int64_t end = std::min<int64_t>(bottom1, g_view.maxy);
-            int64_t v = wrap_advance(0, y - top1, fixed_step, wrap);
-            for (; y <= end; ++y) {
+            int64_t v =
+                anchor_bottom ? wrap_advance(wrap - 30000, -(bottom1 - top1 + 1), fixed_step, wrap) : 0;
+            v = wrap_advance(v, y - top1, fixed_step, wrap);
+            uint8_t *const texels = g_render_lines.texels;
+            uint8_t *const colours = g_render_lines.colours;
+            const uint8_t *drawn = nullptr;
+            uint8_t *dst = g_back_buffer + y * row_pitch + first;
+            for (; y <= end; ++y, dst += row_pitch) {
                 const uint8_t *src = texture + (v >> 16) * 256;
-                uint8_t *dst = g_back_buffer + y * row_pitch;
-                int64_t x = first, u = ua;
-                if (gather && last - x >= 7)
-                    gather_span(dst + x, last - x + 1, src, u, u_step);
-                else
-                    for (; x <= last; ++x, u += u_step) {
-                        uint8_t texel = src[std::clamp<int64_t>(u >> 16, 0, 255)];
-                        dst[x] = lit ? light_row[texel] : texel;
+                if (opaque) {
+                    if (src == drawn)
+                        render_copy_run(dst, dst - row_pitch, columns);
+                    else
+                        sample(dst, src, lit ? light_row : nullptr);
+                } else {
+                    if (src != drawn) {
+                        sample(texels, src, nullptr);
+                        if (lit && !blend_table) render_light_line(texels, columns, light_row, colours);
                     }
+                    if (!blend_table) {
+                        render_lay_line(dst, columns, texels, lit ? colours : texels);
+                    } else if (has_transparent) {
+                        render_blend_line(dst, columns, texels, blend_table);
+                    } else {
+                        for (int64_t i = 0; i < columns; ++i) dst[i] = blend_table[texels[i] * 256 + dst[i]];
+                    }
+                }
+                drawn = src;
                 v += fixed_step;
                 if (v >= wrap) v -= wrap;
             }
             return;
         }
     }
-#endif
     for (int64_t x = first; x <= last; ++x) {
         int64_t k = x - x1;
         int64_t top = (((int64_t)top1 << 16) + k * top_step) >> 16;

@@ -128,12 +128,48 @@ void draw_sprite_text(const char *text, double x, double y, int tint, int bright
                       double height, double width, uint8_t mirror_h, uint8_t mirror_v, double advance);
 
 // The rasterisers' inner loops come in two builds: the plain per-pixel loops, kept as the
-// reference, and faster ones that write the same bytes (runs of one texel filled at once, wall
-// columns cut where their texture wraps). On by default; tests compare the two.
+// reference, and faster ones that write the same bytes (each source row of a sprite sampled once
+// for all the rows that show it, runs of one texel filled at once, wall rows copied, wall columns
+// cut where their texture wraps). On by default; tests compare the two.
 extern bool g_render_fast_loops;
+// Whether the fast loops may gather texels sixteen at a time by byte shuffles (x86-64 processors
+// with SSSE3, where it is on by default); off, they take their portable forms. Tests hold both to
+// the plain loops.
+extern bool g_render_shuffles;
 
 // ---------------------------------------------------------------------------------------------
 // Helpers shared by the renderer's files
+
+// Pixels the fast loops take at a time.
+constexpr int64_t RENDER_BLOCK = 16;
+
+// The fast loops' scratch, room pixels wide (with room for a few blocks more): a row of texels
+// (0 transparent) and their colours as sampled for a destination row, and the sprite routine's
+// shuffle plan (per block of sixteen pixels the first source column read and each pixel's lane),
+// the source columns it reads, plain and lit, and a block for many rows of lit source columns.
+struct RENDER_LINES {
+    uint8_t *texels;
+    uint8_t *colours;
+    uint8_t *lanes;
+    int32_t *bases;
+    uint8_t *row_texels;
+    uint8_t *row_colours;
+    uint8_t *lit;  // lit_room bytes: rows of lit source columns
+    int64_t lit_room;
+    int64_t room;
+};
+extern RENDER_LINES g_render_lines;
+// Makes the scratch lines hold at least columns pixels (fatal when memory runs out; wider rows
+// then take the per-pixel loops). set_view_size and init_3d_engine call it.
+void render_reserve_columns(int columns);
+void render_free_lines();
+
+// Lays n pixels from dst: colours where the texel is not 0, the pixel as it was elsewhere.
+void render_lay_line(uint8_t *dst, int64_t n, const uint8_t *texels, const uint8_t *colours);
+// Blends n texels into the pixels from dst through table, where the texel is not 0.
+void render_blend_line(uint8_t *dst, int64_t n, const uint8_t *texels, const uint8_t *table);
+// colours[i] = light_row[texels[i]] for n texels.
+void render_light_line(const uint8_t *texels, int64_t n, const uint8_t *light_row, uint8_t *colours);
 
 // Pixels from u on that read the same texel (u >> 16 unchanged) as u moves by step > 0 per pixel.
 inline int64_t render_texel_run(int64_t u, int64_t step) {
@@ -154,6 +190,28 @@ inline void render_fill_run(uint8_t *dst, int64_t n, int64_t room, uint8_t colou
         return;
     }
     for (int64_t i = 0; i < n; ++i) dst[i] = colour;
+}
+
+// Copies n pixels from src to dst (rows of one picture: the two do not overlap), in blocks of
+// eight or sixteen bytes where it can.
+inline void render_copy_run(uint8_t *dst, const uint8_t *src, int64_t n) {
+    if (n >= 16) {
+        uint8_t block[16];
+        for (int64_t i = 0; i < n - 16; i += 16) {
+            __builtin_memcpy(block, src + i, 16);
+            __builtin_memcpy(dst + i, block, 16);
+        }
+        __builtin_memcpy(block, src + n - 16, 16);
+        __builtin_memcpy(dst + n - 16, block, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        __builtin_memcpy(&a, src, 8);
+        __builtin_memcpy(&b, src + n - 8, 8);
+        __builtin_memcpy(dst, &a, 8);
+        __builtin_memcpy(dst + n - 8, &b, 8);
+    } else {
+        for (int64_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
 }
 
 // Truncates toward zero, holding the result within +-2^28 so that later fixed-point sums cannot

@@ -350,12 +350,14 @@ void init_3d_engine() {
     }
     fill_row_lengths();
     raster_reserve_rows(g_view.maxy + 1);
+    render_reserve_columns(g_view.maxx + 1);
 }
 
 void free_3d_engine() {
     free_and_clear(g_poly_buffer);
     free_and_clear(g_view.row_lengths);
     raster_free_tables();
+    render_free_lines();
 }
 
 void set_view_size(int maxy, int maxx) {
@@ -370,6 +372,7 @@ void set_view_size(int maxy, int maxx) {
     // The engine's view-dependent tables follow the view.
     if (g_poly_buffer) {
         raster_reserve_rows(maxy + 1);
+        render_reserve_columns(maxx + 1);
         fill_row_lengths();
     }
 }

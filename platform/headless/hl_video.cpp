@@ -52,20 +52,26 @@ class HeadlessVideo final : public MemoryVideo {
     bool may_restore() override { return vs().restore_allowed; }
     void mode_set(const VideoMode &, bool) override {}
     void present(const FrameView &f) override {
+        VideoState &s = vs();
+        // The oldest kept frame lends its storage to the new one once the kept ones are full.
         hl::Frame c;
+        if (static_cast<int>(s.kept.size()) >= kKeptFrames) {
+            c = std::move(s.kept.front());
+            s.kept.erase(s.kept.begin());
+        }
         c.time = hl::now();
         c.width = f.width;
         c.height = f.height;
         c.bpp = f.bpp;
         c.fullscreen = f.fullscreen;
         std::size_t row = static_cast<std::size_t>(f.width) * static_cast<std::size_t>((f.bpp + 7) / 8);
-        c.pixels.resize(row * static_cast<std::size_t>(f.height));
-        for (std::int32_t y = 0; y < f.height; y++)
-            std::memcpy(&c.pixels[row * y], f.bits + static_cast<std::size_t>(y) * f.pitch, row);
+        c.pixels.clear();
+        for (std::int32_t y = 0; y < f.height; y++) {
+            const std::uint8_t *bits = f.bits + static_cast<std::size_t>(y) * f.pitch;
+            c.pixels.insert(c.pixels.end(), bits, bits + row);
+        }
         c.palette.assign(f.palette, f.palette + 256);
-        VideoState &s = vs();
         s.frames++;
-        if (static_cast<int>(s.kept.size()) >= kKeptFrames) s.kept.erase(s.kept.begin());
         s.kept.push_back(std::move(c));
     }
 };
