@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/zr_dsp.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "game/shell/shell.h"
 #include "input/zr_input.h"
 #include "input/zr_play.h"

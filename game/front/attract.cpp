@@ -6,7 +6,7 @@
 
 #include "display/picture/zr_flic.h"
 #include "foundation/zr_io.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "platform/pl.h"
 

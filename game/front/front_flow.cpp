@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 
@@ -23,9 +23,10 @@ void centred_text(const std::string &text, int size) {
     draw_sprite_text(text.c_str(), 80 - (length * (w - 2)) / 2, 45.0, 0, 15, 0, size, w, 0, 0, w - 2);
 }
 
-void caption(const char *text, double y) {
+// Centred on x = 155 in characters 10 high and 8 wide.
+void caption(const char *text, double y, int tint) {
     const int length = static_cast<int>(std::strlen(text));
-    draw_sprite_text(text, 155 - 6 * length, y, 7, 15, 0, 10.0, 8.0, 0, 0, 6.0);
+    draw_sprite_text(text, 155 - 6 * length, y, tint, 15, 0, 10.0, 8.0, 0, 0, 6.0);
 }
 
 bool showing() {
@@ -50,6 +51,11 @@ void draw_game_over_and_entry(double f) {
 }
 
 }  // namespace
+
+void show_wait_text() {
+    caption(game_message(42), 108.0, 0);
+    present_and_flip();
+}
 
 std::string get_ready_text() {
     const bool first_world = g_level_state.world == 0;
@@ -77,8 +83,8 @@ void update_overlay(double f) {
         }
     }
     if (g_flags.attract_mode && !g_flags.menu_open && !g_demo.done) {
-        if (!showing()) caption(game_message(19), 95.0);
-        caption(game_message(20), 108.0);
+        if (!showing()) caption(game_message(19), 95.0, 7);
+        caption(game_message(20), 108.0, 7);
         if (sprites && sprites[ATTRACT_SPRITE].defined) {
             const SPRITE_DEF &d = sprites[ATTRACT_SPRITE];
             draw_sprite_glyph(ATTRACT_SPRITE, d.extra[0], d.extra[1], 0, 15, 0, d.height, d.width, 0, 0);

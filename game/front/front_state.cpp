@@ -1,7 +1,7 @@
 // The front end's state, the game's copies of the display's and sound module's values with their
 // getters, and player 1's key binding, which changes with what is open: in the menu and the name
 // entry Enter selects, in play the Up arrow also jumps.
-#include "game/game.h"
+#include "game/front/front.h"
 #include "input/zr_play.h"
 #include "platform/pl_input.h"
 

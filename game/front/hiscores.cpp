@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/zr_io.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 #include "platform/pl.h"

@@ -14,7 +14,7 @@
 #include "foundation/zr_mem.h"
 #include "foundation/zr_sink.h"
 #include "foundation/zr_string.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "game/shell/shell.h"
 #include "input/zr_input.h"
 #include "input/zr_play.h"

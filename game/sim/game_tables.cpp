@@ -2,7 +2,7 @@
 // the game's object pools, and the exit counterpart of the start-up.
 #include <cstring>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 
@@ -118,16 +118,9 @@ int load_level_files(const char *def_path, const char *map_path) {
     return 1;
 }
 
-void show_wait_text() {
-    const char *text = game_message(42);
-    const int length = static_cast<int>(std::strlen(text));
-    draw_sprite_text(text, 155.0 - 6.0 * length, 108.0, 0, 15, 0, 10.0, 8.0, 0, 0, 6.0);
-    present_and_flip();
-}
-
 void unload_level() {
     if (!g_flags.level_loaded) return;
-    show_wait_text();
+    if (g_sim_seams && g_sim_seams->show_wait_text) g_sim_seams->show_wait_text();
     free_3d_engine();
     free_transparency_tables();
     free_level();

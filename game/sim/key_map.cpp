@@ -1,36 +1,7 @@
-// The key map: one byte per PC scan code, set from player 1's control bytes once per frame,
-// decayed once per tick (Left and Right carry a magnitude) and cleared once per frame.
-#include "game/game.h"
-
-namespace {
-
-// Left or Right: a digital press lasts through the ticks of the previous frame, an analog value
-// is its magnitude.
-uint8_t magnitude(uint8_t control, int n) {
-    if (control & 0x80) return n > 0 ? static_cast<uint8_t>(4 * n + 12) : 32;
-    return control;
-}
-
-constexpr int k_frame_keys[] = {KEY_SPACE,   KEY_MINUS,     KEY_EQUALS, KEY_PAD_PLUS, KEY_PAD_MINUS,
-                                KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_UP,     KEY_DOWN};
-constexpr int k_frame_keys_after[] = {KEY_ESC, KEY_H,  KEY_P,  KEY_ENTER, KEY_TAB, KEY_S,
-                                      KEY_A,   KEY_F5, KEY_F6, KEY_F7,    KEY_F8};
-
-}  // namespace
-
-void map_player1_controls(const uint8_t control[CONTROL_COUNT], int ticks_previous_frame) {
-    if (!g_key_map || !control) return;
-    if (control[CONTROL_LEFT])
-        g_key_map[KEY_LEFT] = magnitude(control[CONTROL_LEFT], ticks_previous_frame);
-    else if (control[CONTROL_RIGHT])
-        g_key_map[KEY_RIGHT] = magnitude(control[CONTROL_RIGHT], ticks_previous_frame);
-    if (control[CONTROL_UP])
-        g_key_map[KEY_UP] = 1;
-    else if (control[CONTROL_DOWN])
-        g_key_map[KEY_DOWN] = 1;
-    if (control[CONTROL_FIRE]) g_key_map[KEY_SPACE] = 1;
-    if (control[CONTROL_ACTION8]) g_key_map[KEY_ENTER] = 1;
-}
+// The key map: one byte per PC scan code. The front end sets it from player 1's controls and
+// the window's keys once per frame and clears the frame's keys after the ticks; the tick reads it,
+// and Left and Right, which carry a magnitude, fade once per tick.
+#include "game/sim/sim.h"
 
 uint8_t key_state(int code) {
     return g_key_map ? g_key_map[code] : 0;
@@ -39,11 +10,4 @@ uint8_t key_state(int code) {
 void decay_analog_keys() {
     if (!g_key_map) return;
     for (int code : {KEY_RIGHT, KEY_LEFT}) g_key_map[code] = g_key_map[code] >= 4 ? g_key_map[code] - 4 : 0;
-}
-
-void clear_frame_keys() {
-    if (!g_key_map) return;
-    for (int code : k_frame_keys) g_key_map[code] = 0;
-    if (g_flags.menu_open) g_key_map[KEY_RIGHT] = g_key_map[KEY_LEFT] = 0;
-    for (int code : k_frame_keys_after) g_key_map[code] = 0;
 }

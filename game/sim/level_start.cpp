@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 
 GAME_PLAYER g_player;

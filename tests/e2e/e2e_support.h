@@ -15,7 +15,7 @@
 #include "display/dsp_core.h"
 #include "display/zr_dsp.h"
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "game/shell/shell.h"
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_audio.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 #include "platform/pl.h"

@@ -17,7 +17,7 @@
 
 #include "foundation/zr_io.h"
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "platform/pl.h"
 #include "tools/datatree/art.h"
