@@ -10,9 +10,7 @@
 #include "level/level.h"
 #include "platform/pl.h"
 
-int32_t g_demo_index = 0;
 ZR_FLIC g_picture = {};
-int32_t g_picture_state = 0;
 ZR_PALETTE *g_game_palette = nullptr;
 
 namespace {

@@ -119,6 +119,11 @@ int get_music_on();
 int get_lowres_fullscreen();
 int get_highres_fullscreen();
 
+// The front end's state as the program starts with it: the front record, the copies above, the
+// hi-score table, the attract list's next entry, the picture overlay's state and the help flag.
+// The hi-score names are not freed here: run it while the table is not loaded.
+void front_reset();
+
 std::string get_ready_text();
 // Per-frame front end, f being the frame's ticks (pending ticks + 1).
 void update_overlay(double f);

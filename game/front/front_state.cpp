@@ -1,13 +1,45 @@
-// The front end's state, the game's copies of the display's and sound module's values with their
-// getters, and player 1's key binding, which changes with what is open: in the menu and the name
-// entry Enter selects, in play the Up arrow also jumps.
+// The front end's state with the values the program starts with and front_reset, which puts them
+// back; the game's copies of the display's and sound module's values with their getters; and
+// player 1's key binding, which changes with what is open: in the menu and the name entry Enter
+// selects, in play the Up arrow also jumps.
 #include "game/front/front.h"
 #include "input/zr_play.h"
 #include "platform/pl_input.h"
 
+namespace {
+
+// Every field not named here starts at 0.
+constexpr GAME_STATE k_state = [] {
+    GAME_STATE s{};
+    s.music_on = s.effects_on = 1;
+    s.music_volume = s.sound_volume = 75;
+    s.interpolation = 4;
+    return s;
+}();
+constexpr GAME_HISCORES k_hiscores = [] {
+    GAME_HISCORES h{};
+    h.edit_row = -1;  // none
+    return h;
+}();
+
+}  // namespace
+
 GAME_FRONT g_front = {};
-GAME_STATE g_state = {0, 0, 0, 0, 0, 0, 1, 1, 75, 75, 4};
+GAME_STATE g_state = k_state;
+GAME_HISCORES g_hiscores = k_hiscores;
+int32_t g_demo_index = 0;
+int32_t g_picture_state = 0;
+uint8_t g_help_used = 0;
 ZR_PLAYER *g_player1 = nullptr;
+
+void front_reset() {
+    g_front = GAME_FRONT{};
+    g_state = k_state;
+    g_hiscores = k_hiscores;
+    g_demo_index = 0;
+    g_picture_state = 0;
+    g_help_used = 0;
+}
 
 int get_fullscreen() {
     return g_state.fullscreen;

@@ -8,7 +8,6 @@
 #include "platform/pl.h"
 
 std::string g_help_file;
-uint8_t g_help_used = 0;
 
 int show_help(int topic) {
     if (get_fullscreen() && g_game_seams.toggle_fullscreen) g_game_seams.toggle_fullscreen();

@@ -10,8 +10,6 @@
 #include "level/render/render3d.h"
 #include "platform/pl.h"
 
-GAME_HISCORES g_hiscores = {{}, {}, 0, -1, 0, 0, 0.0f, 0};
-
 namespace {
 
 constexpr int32_t k_default_score = 100;

@@ -218,7 +218,7 @@ void game_shutdown() {
 
 int shell_start_up(void *instance, const char *command_line, int show) {
     g_shell = GAME_SHELL{};
-    g_timing.pending_ticks.store(0);
+    sim_reset();
     fill_records(instance, command_line, show);
 
     if (!zr_dx_check(&s_dx_config)) return start_up_failed();

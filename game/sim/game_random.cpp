@@ -4,8 +4,6 @@
 #include "level/level.h"
 #include "platform/pl.h"
 
-GAME_DEMO g_demo;
-
 namespace {
 
 // Once the recorded values are used up, playback goes on with a generator of its own, seeded when

@@ -6,16 +6,11 @@
 #include "level/level.h"
 #include "level/render/render3d.h"
 
-GAME_POOLS g_pools;
-GAME_FLAGS g_flags = {0, 0, 0, 0.0f, 0, 0.0f, 1, 1, 1, 99999.0, 0, 0};
-GAME_TIMING g_timing = {{0}, GAME_TICK_STEP};
 GAME_STAR *g_stars = nullptr;
 GAME_STAR *g_planets = nullptr;
 uint8_t *g_key_map = nullptr;
 uint8_t *g_draw_buffer = nullptr;
 int32_t g_life_thresholds[GAME_LIFE_THRESHOLDS];
-std::string g_level_def_name = "LEVEL\\W01L01.DEF";
-std::string g_level_map_name = "LEVEL\\W01L01.MAP";
 
 namespace {
 

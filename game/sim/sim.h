@@ -334,6 +334,12 @@ extern int32_t g_life_thresholds[GAME_LIFE_THRESHOLDS];
 extern std::string g_level_def_name;
 extern std::string g_level_map_name;
 
+// The simulation's state as the program starts with it: the player, level, formation, flag, demo,
+// pool and timing records and the level file names. The tables game_init builds are not freed
+// here (the demo record's pointers to them are cleared): run it while none is held and no level
+// is loaded, before game_init or after free_game_data.
+void sim_reset();
+
 // ---------------------------------------------------------------------------------------------
 // Seams to what is built above the simulation
 
