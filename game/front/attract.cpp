@@ -122,8 +122,7 @@ void Demo_Init() {
     g_player.weapon = 0;
     g_front.game_over_countdown = 0.0f;
     g_demo.done = 0;
-    g_flags.paused = 0;
-    g_flags.attract_mode = 1;
+    set_attract_mode(1);
     std::vector<DEMO_ENTRY> entries;
     if (!read_demo_list(entries)) return;
     if (entries.empty()) {

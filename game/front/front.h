@@ -177,6 +177,18 @@ extern struct ZR_PLAYER *g_player1;
 // while the menu or the name entry is open, Up otherwise.
 void bind_player1_keys();
 
+// The steps that enter the front end's modes. Each one that opens or closes the menu or the name
+// entry binds player 1's keys again, so that Enter selects there and Up jumps in play.
+constexpr float FRONT_MENU_IDLE = 1000.0f;  // frame-ticks an untouched menu stays open in attract mode
+// The attract mode (on) or play runs, nothing paused: every attract item, a new game, the start-up.
+void set_attract_mode(uint8_t on);
+// The menu closes at its main page: a new game, the start-up, Esc on the main page.
+void close_menu();
+// The menu opens with its idle count full: Esc, the end of a game (which puts it on its first line).
+void open_menu();
+// The name entry starts (on) after a game over whose score enters the table, or ends.
+void set_name_entry(uint8_t on);
+
 // ---------------------------------------------------------------------------------------------
 // Frame drawing and head-up display
 

@@ -13,7 +13,6 @@ namespace {
 enum : int { ATTRACT_SPRITE = 159 };
 
 constexpr float k_page_delay = 51.0f;
-constexpr float k_idle = 1000.0f;
 constexpr float k_game_over = 150.0f;
 
 // Centred on x = 80 at y = 45, size high and as wide unless a long text narrows its width.
@@ -117,9 +116,8 @@ void update_lives_and_escape(double f) {
             g_player.weapon = 0;
         } else {
             g_front.game_over_countdown = k_game_over;
-            g_front.name_entry = 0;
             g_flags.paused = 1;
-            bind_player1_keys();
+            set_name_entry(0);
             play_sound(SND_GAME_OVER);
         }
     }
@@ -136,11 +134,9 @@ void update_lives_and_escape(double f) {
     g_key_map[KEY_ESC] = 0;
     if (g_flags.menu_open || g_front.name_entry || g_front.game_over_countdown > 0.0f) return;
     play_sound(SND_ESC_KEY);
-    g_flags.menu_open = 1;
     g_flags.input_delay = k_page_delay;
-    g_front.menu_idle = k_idle;
     if (!g_flags.attract_mode) g_flags.paused = 1;
-    bind_player1_keys();
+    open_menu();
     if (g_demo.recording) {
         g_demo.recording = 0;
         write_demo_file(demo_save_name().c_str());
@@ -148,16 +144,13 @@ void update_lives_and_escape(double f) {
 }
 
 void new_game() {
-    g_front.menu_page = MENU_MAIN;
     g_level_def_name = "LEVEL\\WMENU.DEF";
     g_level_map_name = "LEVEL\\WMENU.MAP";
     g_player.weapon = 0;
     g_player.score = 0;
     g_player.jumps_left = 3;
-    g_flags.menu_open = 0;
-    g_flags.paused = 0;
-    g_flags.attract_mode = 0;
-    bind_player1_keys();
+    set_attract_mode(0);
+    close_menu();
     g_level_state.world = 0;
     g_player.lives = 3;
     g_level_state.level = 1;
@@ -172,15 +165,13 @@ void new_game() {
 
 void end_game() {
     g_front.game_over_countdown = 0.0f;
-    g_front.name_entry = 0;
+    g_front.name_entry = 0;  // open_menu binds the keys for the menu
     g_hiscores.edit_row = -1;
     g_hiscores.confirmed = 0;
     free_hiscore_names();
-    g_flags.menu_open = 1;
     g_front.menu_page = MENU_MAIN;
     g_front.menu_cursor = 0;
-    g_front.menu_idle = k_idle;
-    bind_player1_keys();
+    open_menu();
     g_front.attract_music = 1;
-    Demo_Init();
+    Demo_Init();  // the attract mode
 }

@@ -1,7 +1,7 @@
 // The front end's state with the values the program starts with and front_reset, which puts them
-// back; the game's copies of the display's and sound module's values with their getters; and
-// player 1's key binding, which changes with what is open: in the menu and the name entry Enter
-// selects, in play the Up arrow also jumps.
+// back; the game's copies of the display's and sound module's values with their getters; the
+// steps that enter the front end's modes; and player 1's key binding, which changes with what is
+// open: in the menu and the name entry Enter selects, in play the Up arrow also jumps.
 #include "game/front/front.h"
 #include "input/zr_play.h"
 #include "platform/pl_input.h"
@@ -61,6 +61,28 @@ int get_lowres_fullscreen() {
 }
 int get_highres_fullscreen() {
     return g_state.hires;
+}
+
+void set_attract_mode(uint8_t on) {
+    g_flags.attract_mode = on;
+    g_flags.paused = 0;
+}
+
+void close_menu() {
+    g_flags.menu_open = 0;
+    g_front.menu_page = MENU_MAIN;
+    bind_player1_keys();
+}
+
+void open_menu() {
+    g_flags.menu_open = 1;
+    g_front.menu_idle = FRONT_MENU_IDLE;
+    bind_player1_keys();
+}
+
+void set_name_entry(uint8_t on) {
+    g_front.name_entry = on;
+    bind_player1_keys();
 }
 
 void bind_player1_keys() {

@@ -201,13 +201,10 @@ int data_file_failed(const std::string &problem) {
 void reset_front_end() {
     g_player.lives = 0;
     g_player.died = 0;
-    g_flags.menu_open = 0;
-    g_front.menu_page = 0;
+    set_attract_mode(1);
     g_front.menu_cursor = 0;
     g_flags.input_delay = 0.0f;
-    g_flags.paused = 0;
-    g_flags.attract_mode = 1;
-    bind_player1_keys();
+    close_menu();
 }
 
 void game_shutdown() {
