@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Checks that each folder includes only the folders below it:
-#   game           everything below it
+#   game           everything below it, in three layers:
+#     game/shell     the front end and the simulation
+#     game/front     the simulation
+#     game/sim       neither the front end nor the shell
 #   level          foundation, platform (never display, sound or input)
 #   sound          display, foundation, platform (never level or input), in three layers:
 #     sound/module   the tracker and the MP3 decoder
@@ -38,6 +41,9 @@ sound/tracker: sound/tracker display foundation platform
 sound/mp3: sound/mp3 display foundation platform
 level: level foundation platform
 game: game level sound input display foundation platform
+game/sim: game/sim level sound input display foundation platform
+game/front: game/front game/sim level sound input display foundation platform
+game/shell: game/shell game/front game/sim level sound input display foundation platform
 tools: *
 tests: *
 bench: *

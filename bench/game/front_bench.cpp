@@ -10,7 +10,7 @@
 
 #include "bench/game/bench_world.h"
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "platform/headless/hl.h"
 #include "platform/pl.h"

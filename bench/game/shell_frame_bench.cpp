@@ -10,7 +10,7 @@
 
 #include "bench/instructions.h"
 #include "display/zr_dsp.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "game/shell/shell.h"
 #include "input/zr_input.h"
 #include "input/zr_play.h"

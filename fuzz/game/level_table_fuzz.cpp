@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "platform/headless/hl.h"
 #include "platform/pl.h"

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "display/zr_dsp.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "game/shell/shell.h"
 #include "input/zr_input.h"
 #include "input/zr_play.h"

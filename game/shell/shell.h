@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/game.h"
+#include "game/front/front.h"
 #include "platform/pl_window.h"
 
 struct ZR_SOUND_EFFECT;
@@ -68,13 +68,6 @@ enum : int32_t {
     SHELL_UP_GAME,  // game data loaded
 };
 
-// The sound effects' files in effect order: effect n's at index n - 1.
-struct SHELL_EFFECT_FILE {
-    int effect;  // SND_...
-    const char *file;
-};
-extern const SHELL_EFFECT_FILE g_sound_effect_files[GAME_SOUND_EFFECTS];
-
 // The entry point: the start-up, then the main loop until the quit message, whose code it returns;
 // after a failed start-up g_shell.exit_code (0, or SHELL_EXIT_DATA_FILE when a data file was at
 // fault).
@@ -87,7 +80,8 @@ void reset_front_end();
 // texts file, empty, unreadable or without the palette's key in section, or the palette file) and
 // what is wrong with it.
 std::string shell_palette_problem(const char *texts_file, const char *section, const char *palette_file);
-// The game's routines over the sound module, installed in g_game_seams by the start-up.
+// The game's routines over the sound module, installed in g_game_seams by the start-up (over the
+// seams' defaults, through which the simulation then calls).
 void shell_play_sound(int n);
 void shell_play_music(const char *name);
 void shell_stop_music();

@@ -14,7 +14,7 @@
 #include "foundation/zr_mem.h"
 #include "foundation/zr_sink.h"
 #include "foundation/zr_string.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "game/shell/shell.h"
 #include "input/zr_input.h"
 #include "input/zr_play.h"
@@ -201,13 +201,10 @@ int data_file_failed(const std::string &problem) {
 void reset_front_end() {
     g_player.lives = 0;
     g_player.died = 0;
-    g_flags.menu_open = 0;
-    g_front.menu_page = 0;
+    set_attract_mode(1);
     g_front.menu_cursor = 0;
     g_flags.input_delay = 0.0f;
-    g_flags.paused = 0;
-    g_flags.attract_mode = 1;
-    bind_player1_keys();
+    close_menu();
 }
 
 void game_shutdown() {
@@ -218,7 +215,7 @@ void game_shutdown() {
 
 int shell_start_up(void *instance, const char *command_line, int show) {
     g_shell = GAME_SHELL{};
-    g_timing.pending_ticks.store(0);
+    sim_reset();
     fill_records(instance, command_line, show);
 
     if (!zr_dx_check(&s_dx_config)) return start_up_failed();

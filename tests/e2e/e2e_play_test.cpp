@@ -110,9 +110,8 @@ TEST_F(Play, ANameEnteredIsInTheTableOfTheNextRun) {
     hl::input_reset();
     zr_dsp_reset_state();
     quit = false;
-    g_demo_index = 0;
-    g_front = GAME_FRONT{};
-    g_flags = GAME_FLAGS{};
+    sim_reset();
+    front_reset();
     start_ok();
     load_hiscores();
     int found = -1;

@@ -15,7 +15,7 @@
 #include "display/dsp_core.h"
 #include "display/zr_dsp.h"
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "game/shell/shell.h"
 #include "platform/headless/hl.h"
 #include "platform/headless/hl_audio.h"
@@ -45,12 +45,8 @@ class Program : public ::testing::Test {
         hl::input_reset();
         zr_dsp_reset_state();
         // What a fresh process holds before the start-up.
-        g_demo_index = 0;
-        g_front = GAME_FRONT{};
-        g_flags = GAME_FLAGS{};
-        g_picture_state = 0;
-        g_help_used = 0;
-        g_state = GAME_STATE{0, 0, 0, 0, 0, 0, 1, 1, 75, 75, 4};
+        sim_reset();
+        front_reset();
         ASSERT_TRUE(dt_write(tree(), "."));
     }
     void TearDown() override {

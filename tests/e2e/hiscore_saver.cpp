@@ -11,7 +11,7 @@
 #include <string>
 
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "platform/pl.h"
 

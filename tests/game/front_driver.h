@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "display/picture/zr_flic.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 
 namespace fd {

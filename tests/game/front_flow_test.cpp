@@ -52,9 +52,9 @@ class FlowTest : public gs::SimTest {
         lines[26] = "#Sound -----------";
         gs::put_text("DATA/MSG.TXT", lines);
         ASSERT_EQ(Load_Game_Messages("DATA\\MSG.TXT"), 1);
-        g_front = GAME_FRONT{};
-        g_hiscores = GAME_HISCORES{{}, {}, 0, -1, 0, 0, 0.0f, 0};
-        g_state = GAME_STATE{0, 1, 0, 0, 0, 1, 1, 1, 75, 75, 4};
+        front_reset();
+        g_state.ready = 1;
+        g_state.sound_active = 1;
         g_game_seams.set_music_volume = fake_music_volume;
         g_game_seams.set_sound_volume = fake_sound_volume;
         g_game_seams.toggle_music = fake_toggle_music;
@@ -63,7 +63,6 @@ class FlowTest : public gs::SimTest {
         g_level_hooks.request_quit = count_quit;
         g_quits = 0;
         g_calls.clear();
-        g_demo_index = 0;
         gs::put_text("data/demos.dat", {"; the list", "$100 level\\alien.def", "$200 level\\alien.def",
                                         "$300 level\\alien.def"});
     }

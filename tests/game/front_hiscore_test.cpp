@@ -42,8 +42,7 @@ class HiscoreTest : public gs::SimTest {
   protected:
     void SetUp() override {
         gs::SimTest::SetUp();
-        g_front = GAME_FRONT{};
-        g_hiscores = GAME_HISCORES{{}, {}, 0, -1, 0, 0, 0.0f, 0};
+        front_reset();
     }
     void TearDown() override {
         free_hiscore_names();

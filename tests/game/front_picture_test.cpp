@@ -25,8 +25,7 @@ class PictureTest : public gs::SimTest {
         g_game_screen.height = g_game_screen.h = 200;
         g_game_screen.bpp = 8;
         g_game_screen.pixels = screen_.data();
-        g_front = GAME_FRONT{};
-        g_demo_index = 0;
+        front_reset();
         const uint8_t rgb[6] = {200, 100, 0, 45, 45, 45};
         const std::vector<uint8_t> a(4 * 2, 10), b(4 * 2, 11);
         writers::FlicFile f;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/picture/zr_pal.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "tests/display/dsp_support.h"
 
 namespace {

@@ -43,9 +43,6 @@ class FrontTree : public dtt::TreeTest {
         g_music.clear();
         g_effects.clear();
         gs::reset_game_state();
-        g_level_state.cam_y = 14.0;
-        g_level_state.cam_z = 123.0;
-        g_level_state.pitch_value = 216;
         screen_.assign(320 * 200, 0);
         g_back_buffer = screen_.data();
         g_view = {319, 199, 160, 100, 0, 200, 166, 15, nullptr};
@@ -62,9 +59,7 @@ class FrontTree : public dtt::TreeTest {
         entries_[1] = &languages_[1];
         list_ = ZR_LANG_LIST{2, 0, 1, entries_};
         g_languages = &list_;
-        g_front = GAME_FRONT{};
-        g_hiscores = GAME_HISCORES{{}, {}, 0, -1, 0, 0, 0.0f, 0};
-        g_demo_index = 0;
+        front_reset();
         g_flags.stars_on = g_flags.planets_on = 1;
     }
     void TearDown() override {

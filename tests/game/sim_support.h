@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 #include "platform/pl.h"
@@ -63,17 +64,7 @@ inline void write_support_files() {
 
 // The game's state as a fresh program has it.
 inline void reset_game_state() {
-    g_player = GAME_PLAYER{};
-    g_level_state = GAME_LEVEL_STATE{};
-    g_level_state.level = 1;
-    g_level_state.complete_countdown = 9999.0f;
-    g_formation = GAME_FORMATION{};
-    g_flags = GAME_FLAGS{};
-    g_flags.credits_scroll = 99999.0;
-    g_demo = GAME_DEMO{};
-    g_pools = GAME_POOLS{};
-    g_timing.pending_ticks.store(0);
-    g_timing.tick_step = GAME_TICK_STEP;
+    sim_reset();
 }
 
 class SimTest : public ::testing::Test {

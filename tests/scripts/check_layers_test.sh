@@ -31,7 +31,7 @@ case_ level/a.cpp '#include "foundation/zr_io.h"' pass
 case_ level/render/a.cpp '#include "level/level.h"' pass
 case_ level/a.cpp '#include "display/zr_dsp.h"' fail
 case_ level/a.cpp '#include "sound/zr_snd.h"' fail
-case_ level/a.cpp '#include "game/game.h"' fail
+case_ level/a.cpp '#include "game/sim/sim.h"' fail
 case_ sound/tracker/a.cpp '#include "display/zr_dsp.h"' pass
 case_ sound/tracker/a.cpp '#include "level/level.h"' fail
 case_ sound/a.cpp '#include "input/zr_inp.h"' fail
@@ -53,6 +53,21 @@ case_ sound/tracker/simd/a.cpp '#include "sound/tracker/mod_internal.h"' pass
 case_ sound/tracker/simd/a.cpp '#include "sound/module/zr_snd.h"' fail
 case_ sound/opl/a.cpp '#include "sound/module/zr_snd.h"' fail
 case_ sound/opl/a.cpp '#include "foundation/zr_io.h"' pass
+# game/ in three layers: the shell over the front end over the simulation, each over the engine.
+case_ game/sim/a.cpp '#include "game/sim/sim.h"' pass
+case_ game/sim/a.cpp '#include "level/render/render3d.h"' pass
+case_ game/sim/a.cpp '#include "sound/module/zr_snd.h"' pass
+case_ game/sim/a.cpp '#include "game/front/front.h"' fail
+case_ game/sim/a.h '#include "game/shell/shell.h"' fail
+case_ game/front/a.cpp '#include "game/sim/sim.h"' pass
+case_ game/front/a.cpp '#include "input/zr_play.h"' pass
+case_ game/front/a.cpp '#include "game/shell/shell.h"' fail
+case_ game/shell/a.cpp '#include "game/front/front.h"' pass
+case_ game/shell/a.cpp '#include "game/sim/sim.h"' pass
+case_ game/shell/a.cpp '#include "platform/pl_window.h"' pass
+case_ game/shell/a.cpp '#include "tools/datatree/datatree.h"' fail
+case_ game/sim/a.cpp '#include <SDL.h>' fail
+case_ display/a.cpp '#include "game/front/front.h"' fail
 # From outside, a folder stands for all its sub-folders.
 case_ game/a.cpp '#include "sound/module/zr_snd.h"' pass
 case_ game/a.cpp '#include "sound/mp3/mp3.h"' pass
@@ -73,8 +88,8 @@ case_ display/a.cpp '#include <SDL_ttf.h>' fail
 case_ resources/a.cpp '#include "platform/cp1252.h"' pass
 case_ platform/a.cpp '#include "resources/a.h"' fail
 case_ resources/a.cpp '#include "foundation/zr_io.h"' fail
-case_ tests/level/a.cpp '#include "game/game.h"' pass
-case_ tools/datatree/a.cpp '#include "game/game.h"' pass
+case_ tests/level/a.cpp '#include "game/sim/sim.h"' pass
+case_ tools/datatree/a.cpp '#include "game/front/front.h"' pass
 case_ level/a.cpp '#include "tests/support/test_files.h"' fail
 
 # A folder with code and no rule fails.

@@ -11,7 +11,7 @@
 
 #include "display/picture/zr_bit.h"
 #include "display/picture/zr_pal.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/render/render3d.h"
 #include "tests/game/sim_support.h"
 #include "tests/tools/datatree_support.h"

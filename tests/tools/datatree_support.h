@@ -55,15 +55,15 @@ inline void keep_picture(const std::string &name) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
-// The file layer keeps its settings record after it closes (the heap's exit report reads it), so
-// the record lives as long as the program.
+// The heap and the file layer keep their settings records by pointer (the heap's exit report reads
+// its own, and the file layer's after it closes), so the records live as long as the program.
+inline ZR_MEM_CONFIG g_mem{0, 32 << 20};
 inline ZR_FILE_CONFIG g_io{0, const_cast<char *>("RESOURCE.DAT"), const_cast<char *>("ZRVANTO.INI")};
 
 class TreeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ZR_MEM_CONFIG config{0, 32 << 20};
-        ASSERT_EQ(zr_mem_init(&config), 1);
+        ASSERT_EQ(zr_mem_init(&g_mem), 1);
         ASSERT_TRUE(dt_write(tree(), "."));
         ASSERT_EQ(zr_io_init(&g_io), 1);
         g_messages.clear();

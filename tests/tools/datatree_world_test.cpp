@@ -8,7 +8,7 @@
 
 #include "display/picture/zr_bit.h"
 #include "display/picture/zr_pal.h"
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/render/render3d.h"
 #include "tests/tools/datatree_support.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "tools/datatree/datatree.h"
 #include "tools/datatree/demo_record.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "game/game.h"
+#include "game/front/front.h"
 #include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 #include "tools/datatree/sound_effects.h"

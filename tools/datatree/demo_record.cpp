@@ -17,7 +17,7 @@
 
 #include "foundation/zr_io.h"
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "platform/pl.h"
 #include "tools/datatree/art.h"
@@ -127,20 +127,7 @@ class Session {
     // The game's state as a program that has just started has it, with its tables built.
     void fresh_game() {
         close_game();
-        g_player = GAME_PLAYER{};
-        g_level_state = GAME_LEVEL_STATE{};
-        g_level_state.level = 1;
-        g_level_state.complete_countdown = 9999.0f;
-        g_level_state.cam_y = 14.0;
-        g_level_state.cam_z = 123.0;
-        g_level_state.pitch_value = 216;
-        g_formation = GAME_FORMATION{};
-        g_flags = GAME_FLAGS{};
-        g_flags.credits_scroll = 99999.0;
-        g_demo = GAME_DEMO{};
-        g_pools = GAME_POOLS{};
-        g_timing.pending_ticks.store(0);
-        g_timing.tick_step = GAME_TICK_STEP;
+        sim_reset();
         pl::crt_srand(1);
         game_init(0);
         game_started_ = true;

@@ -5,14 +5,6 @@
 
 #include "tools/datatree/sound_synth.h"
 
-const char *const DT_EFFECT_NAMES[DT_EFFECT_COUNT] = {
-    "snd\\weapon1.wav",  "snd\\weapon2.wav",  "snd\\weapon3.wav",  "snd\\weapon4.wav",  "snd\\weapon5.wav",
-    "snd\\gamestar.wav", "snd\\winlevel.wav", "snd\\esckey.wav",   "snd\\menenter.wav", "snd\\menchang.wav",
-    "snd\\gameover.wav", "snd\\hsletter.wav", "snd\\hsname.wav",   "snd\\eneexplo.wav", "snd\\bulexplo.wav",
-    "snd\\basexplo.wav", "snd\\plaexplo.wav", "snd\\motexplo.wav", "snd\\newweapo.wav", "snd\\enemyfal.wav",
-    "snd\\extralif.wav", "snd\\jump.wav",     "snd\\mothersh.wav",
-};
-
 namespace {
 
 using S = SynthShape;

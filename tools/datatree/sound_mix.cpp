@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "platform/audio_mixer.h"
 #include "sound/module/zr_snd.h"
 #include "sound/tracker/mod_player.h"

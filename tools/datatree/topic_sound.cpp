@@ -1,9 +1,7 @@
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "tools/datatree/datatree.h"
 #include "tools/datatree/sound_effects.h"
 #include "tools/datatree/sound_songs.h"
-
-static_assert(DT_EFFECT_COUNT == GAME_SOUND_EFFECTS);
 
 void dt_sound(DataTree &tree) {
     std::vector<writers::WaveSound> effects = dt_sound_effects();

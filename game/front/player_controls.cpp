@@ -1,6 +1,6 @@
-// The key map: one byte per PC scan code, set from player 1's control bytes once per frame,
-// decayed once per tick (Left and Right carry a magnitude) and cleared once per frame.
-#include "game/game.h"
+// Player 1's controls in the key map: the control bytes set their keys once per frame, and the
+// frame's keys are cleared once the frame's ticks have run.
+#include "game/front/front.h"
 
 namespace {
 
@@ -30,15 +30,6 @@ void map_player1_controls(const uint8_t control[CONTROL_COUNT], int ticks_previo
         g_key_map[KEY_DOWN] = 1;
     if (control[CONTROL_FIRE]) g_key_map[KEY_SPACE] = 1;
     if (control[CONTROL_ACTION8]) g_key_map[KEY_ENTER] = 1;
-}
-
-uint8_t key_state(int code) {
-    return g_key_map ? g_key_map[code] : 0;
-}
-
-void decay_analog_keys() {
-    if (!g_key_map) return;
-    for (int code : {KEY_RIGHT, KEY_LEFT}) g_key_map[code] = g_key_map[code] >= 4 ? g_key_map[code] - 4 : 0;
 }
 
 void clear_frame_keys() {

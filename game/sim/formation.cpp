@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 
@@ -18,7 +18,6 @@ enum : int {
 
 constexpr float k_select_delay = 17.0f;
 constexpr float k_page_delay = 51.0f;
-constexpr float k_idle = 1000.0f;
 
 struct Page {
     std::vector<std::string> lines;
@@ -120,9 +119,8 @@ void escape() {
     g_flags.input_delay = k_page_delay;
     switch (g_front.menu_page) {
         case MENU_MAIN:
-            g_flags.menu_open = 0;
             g_flags.paused = 0;
-            bind_player1_keys();
+            close_menu();
             break;
         case MENU_HISCORES:
             free_hiscore_names();
@@ -254,7 +252,7 @@ void run_menu(double f) {
     const bool pressed = any_key_pressed();
     if (g_flags.attract_mode) {
         if (pressed) {
-            g_front.menu_idle = k_idle;
+            g_front.menu_idle = FRONT_MENU_IDLE;
         } else {
             g_front.menu_idle -= static_cast<float>(f);
             if (g_front.menu_idle <= 0.0f) set_key(KEY_ESC, 1);

@@ -5,12 +5,10 @@
 #include <string>
 
 #include "foundation/zr_io.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 #include "platform/pl.h"
-
-GAME_HISCORES g_hiscores = {{}, {}, 0, -1, 0, 0, 0.0f, 0};
 
 namespace {
 
@@ -171,8 +169,7 @@ int hiscore_insert(int32_t score) {
     g_hiscores.blink = 0;
     g_hiscores.blink_timer = 0.0f;
     g_hiscores.confirmed = 0;
-    g_front.name_entry = 1;
-    bind_player1_keys();
+    set_name_entry(1);
     play_music("SND\\HISCORE.S3M");
     return 1;
 }

@@ -3,7 +3,7 @@
 // the demo step, the camera and the shading, in that order.
 #include <cmath>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 
 namespace {

@@ -2,20 +2,15 @@
 // the game's object pools, and the exit counterpart of the start-up.
 #include <cstring>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 
-GAME_POOLS g_pools;
-GAME_FLAGS g_flags = {0, 0, 0, 0.0f, 0, 0.0f, 1, 1, 1, 99999.0, 0, 0};
-GAME_TIMING g_timing = {{0}, GAME_TICK_STEP};
 GAME_STAR *g_stars = nullptr;
 GAME_STAR *g_planets = nullptr;
 uint8_t *g_key_map = nullptr;
 uint8_t *g_draw_buffer = nullptr;
 int32_t g_life_thresholds[GAME_LIFE_THRESHOLDS];
-std::string g_level_def_name = "LEVEL\\W01L01.DEF";
-std::string g_level_map_name = "LEVEL\\W01L01.MAP";
 
 namespace {
 
@@ -118,16 +113,9 @@ int load_level_files(const char *def_path, const char *map_path) {
     return 1;
 }
 
-void show_wait_text() {
-    const char *text = game_message(42);
-    const int length = static_cast<int>(std::strlen(text));
-    draw_sprite_text(text, 155.0 - 6.0 * length, 108.0, 0, 15, 0, 10.0, 8.0, 0, 0, 6.0);
-    present_and_flip();
-}
-
 void unload_level() {
     if (!g_flags.level_loaded) return;
-    show_wait_text();
+    if (g_sim_seams && g_sim_seams->show_wait_text) g_sim_seams->show_wait_text();
     free_3d_engine();
     free_transparency_tables();
     free_level();

@@ -6,13 +6,11 @@
 
 #include "display/picture/zr_flic.h"
 #include "foundation/zr_io.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "platform/pl.h"
 
-int32_t g_demo_index = 0;
 ZR_FLIC g_picture = {};
-int32_t g_picture_state = 0;
 ZR_PALETTE *g_game_palette = nullptr;
 
 namespace {
@@ -124,8 +122,7 @@ void Demo_Init() {
     g_player.weapon = 0;
     g_front.game_over_countdown = 0.0f;
     g_demo.done = 0;
-    g_flags.paused = 0;
-    g_flags.attract_mode = 1;
+    set_attract_mode(1);
     std::vector<DEMO_ENTRY> entries;
     if (!read_demo_list(entries)) return;
     if (entries.empty()) {

@@ -1,10 +1,8 @@
 // The random numbers that a recorded demo must repeat: during playback they come from the demo's
 // table, otherwise from the C library's generator (and go into the table while recording).
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "platform/pl.h"
-
-GAME_DEMO g_demo;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The mothership: it crosses above the formation at the level's interval, three times a level.
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 
 void tick_mothership() {

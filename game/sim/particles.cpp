@@ -2,7 +2,7 @@
 // and shrink with their age, rise, and blend out.
 #include <cmath>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "platform/pl.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/zr_dsp.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 #include "platform/pl.h"

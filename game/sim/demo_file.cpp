@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/zr_io.h"
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 #include "platform/pl.h"
 

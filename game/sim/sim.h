@@ -1,11 +1,12 @@
 // The shooter as a simulation: the level table, the game's long-lived tables, the level start,
 // the gameplay tick with its pools of level-engine objects, the replayable random numbers and the
-// recorded-demo file, the key map, the texts and the display preferences.
+// recorded-demo file, the key map's entries the tick reads, the texts and the display preferences
+// that the tables keep and the tick reads, and the sound effects by name.
 //
 // Everything here is global state of the game, used on the window thread only (pending_ticks is
-// the one value the timer thread touches). The calls that reach modules built elsewhere (the
-// presentation, sound effects and music) go through g_game_seams, whose members do nothing until
-// the program shell and the sound module install their own.
+// the one value the timer thread touches). What is built above the simulation (sound effects and
+// music, the wait text) it reaches only through g_sim_seams, which the front end installs; until
+// then the simulation runs on its own, silent.
 #pragma once
 
 #include <atomic>
@@ -13,8 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/pl_window.h"
 
 // ---------------------------------------------------------------------------------------------
 // Capacities and constants
@@ -62,8 +61,8 @@ constexpr double GAME_TICK_STEP = 0.3;  // level time units per 10 ms tick
 constexpr double GAME_PARKED = 9999.0;  // x of a free pooled object
 constexpr int32_t GAME_NO_EXTRA_LIFE = 99999999;
 
-// The sound effects, numbered 1..23 without gaps: play_sound takes these, and the shell loads
-// effect n from entry n - 1 of its table of file names.
+// The sound effects, numbered 1..23 without gaps: play_sound takes these, and effect n's file is
+// entry n - 1 of g_sound_effect_files.
 enum : int {
     SND_WEAPON1 = 1,  // 1..5: weapon n fires SND_WEAPON1 + n
     SND_WEAPON2,
@@ -90,6 +89,33 @@ enum : int {
     SND_MOTHERSHIP,           // 23: a mothership comes in
 };
 static_assert(static_cast<int>(SND_MOTHERSHIP) == GAME_SOUND_EFFECTS, "one number per effect, none skipped");
+
+// The effects' files, effect n's at index n - 1: the program shell loads them, the data tree's
+// builder writes them.
+struct GAME_EFFECT_FILE {
+    int effect;  // SND_...
+    const char *file;
+};
+inline constexpr GAME_EFFECT_FILE g_sound_effect_files[GAME_SOUND_EFFECTS] = {
+    {SND_WEAPON1, "snd\\weapon1.wav"},          {SND_WEAPON2, "snd\\weapon2.wav"},
+    {SND_WEAPON3, "snd\\weapon3.wav"},          {SND_WEAPON4, "snd\\weapon4.wav"},
+    {SND_WEAPON5, "snd\\weapon5.wav"},          {SND_GAME_START, "snd\\gamestar.wav"},
+    {SND_WIN_LEVEL, "snd\\winlevel.wav"},       {SND_ESC_KEY, "snd\\esckey.wav"},
+    {SND_MENU_ENTER, "snd\\menenter.wav"},      {SND_MENU_CHANGE, "snd\\menchang.wav"},
+    {SND_GAME_OVER, "snd\\gameover.wav"},       {SND_HISCORE_LETTER, "snd\\hsletter.wav"},
+    {SND_HISCORE_NAME, "snd\\hsname.wav"},      {SND_ALIEN_EXPLODES, "snd\\eneexplo.wav"},
+    {SND_BULLET_EXPLODES, "snd\\bulexplo.wav"}, {SND_BASE_EXPLODES, "snd\\basexplo.wav"},
+    {SND_PLAYER_EXPLODES, "snd\\plaexplo.wav"}, {SND_MOTHERSHIP_EXPLODES, "snd\\motexplo.wav"},
+    {SND_NEW_WEAPON, "snd\\newweapo.wav"},      {SND_ALIEN_FALLS, "snd\\enemyfal.wav"},
+    {SND_EXTRA_LIFE, "snd\\extralif.wav"},      {SND_JUMP, "snd\\jump.wav"},
+    {SND_MOTHERSHIP, "snd\\mothersh.wav"},
+};
+// Every effect has its entry, at its own number's place.
+static_assert([] {
+    for (int i = 0; i < GAME_SOUND_EFFECTS; ++i)
+        if (g_sound_effect_files[i].effect != i + 1) return false;
+    return true;
+}());
 
 // Key-map entries (PC scan codes).
 enum : int {
@@ -125,19 +151,6 @@ enum : uint8_t {
     MOVE_RIGHT = 8,
     MOVE_FIRE = 16,
     MOVE_JUMP = 32,
-};
-
-// Player 1's eight control bytes, in the order the input module writes them.
-enum : int {
-    CONTROL_UP = 0,
-    CONTROL_DOWN = 1,
-    CONTROL_LEFT = 2,
-    CONTROL_RIGHT = 3,
-    CONTROL_5 = 4,
-    CONTROL_6 = 5,
-    CONTROL_FIRE = 6,
-    CONTROL_ACTION8 = 7,
-    CONTROL_COUNT = 8,
 };
 
 // Kinds of pooled objects (extra[0]).
@@ -321,30 +334,30 @@ extern int32_t g_life_thresholds[GAME_LIFE_THRESHOLDS];
 extern std::string g_level_def_name;
 extern std::string g_level_map_name;
 
-// ---------------------------------------------------------------------------------------------
-// Seams to modules built elsewhere
+// The simulation's state as the program starts with it: the player, level, formation, flag, demo,
+// pool and timing records and the level file names. The tables game_init builds are not freed
+// here (the demo record's pointers to them are cleared): run it while none is held and no level
+// is loaded, before game_init or after free_game_data.
+void sim_reset();
 
-struct GAME_SEAMS {
-    void (*present_and_flip)();
+// ---------------------------------------------------------------------------------------------
+// Seams to what is built above the simulation
+
+// The simulation's calls out: effects and music (the level engine's sound hook is play_sound
+// too), and the wait text shown while a level is released. The record is the front end's (its
+// seams begin with these members, and game_seams_reset points g_sim_seams at them); without one,
+// or with a member left empty, the call does nothing.
+struct GAME_SIM_SEAMS {
     void (*play_sound)(int effect);
     void (*play_music)(const char *name);
     void (*stop_music)();
-    // The sound module's switches and volumes, the display's screen modes and the help viewer.
-    int (*toggle_music)();
-    int (*toggle_effects)();
-    void (*set_music_volume)(int volume);
-    void (*set_sound_volume)(int volume);
-    int (*toggle_fullscreen)();
-    int (*lowres_fullscreen)();
-    int (*hires_fullscreen)();
+    void (*show_wait_text)();
 };
-extern GAME_SEAMS g_game_seams;
-void game_seams_reset();
+extern GAME_SIM_SEAMS *g_sim_seams;
 
 void play_sound(int effect);
 void play_music(const char *name);
 void stop_music();
-void present_and_flip();
 
 // ---------------------------------------------------------------------------------------------
 // Game tables and level start
@@ -356,7 +369,6 @@ void unload_level();
 void free_game_data();
 void start_level(int view_max_x, int view_max_y);
 void change_level(int world, int level);
-void show_wait_text();
 
 // ---------------------------------------------------------------------------------------------
 // Gameplay tick
@@ -414,16 +426,16 @@ std::string demo_save_name();
 // ---------------------------------------------------------------------------------------------
 // Key map
 
-// Maps player 1's control bytes into the key map; ticks_previous_frame is n of the previous frame.
-void map_player1_controls(const uint8_t control[CONTROL_COUNT], int ticks_previous_frame);
-void decay_analog_keys();
-void clear_frame_keys();
 // The key map's entry for code; 0 while there is no key map (a start-up that ran out of memory).
 uint8_t key_state(int code);
+// Once per tick: Left and Right, which carry a magnitude, fade.
+void decay_analog_keys();
 
 // ---------------------------------------------------------------------------------------------
 // Texts and preferences
 
+// The numbered messages and the credit lines: the front end reads them for the current language;
+// free_game_data and the shutdown free them, and the tick scrolls the credits by their count.
 extern char *game_messages[GAME_MAX_MESSAGES];
 extern int32_t game_message_count;
 extern char *game_credits[GAME_MAX_CREDITS];
@@ -431,183 +443,11 @@ extern int32_t game_credit_count;
 // The text of message n, "" when the messages file did not supply it.
 const char *game_message(int n);
 
-constexpr const char *GAME_TEXTS_FILE = "DATA\\TEXTS.TXT";
-// The display's language list, which names the current language.
-extern struct ZR_LANG_LIST *g_languages;
-// The menu hook: the current language's messages and credits files named in TEXTS.TXT are read
-// again (a missing key keeps the texts), and the sound module takes its menus again.
-void reload_texts_for_language();
-// format with its first placeholder replaced by value; every other character stays as it is.
-std::string replace_first(const std::string &format, const char *placeholder, const std::string &value);
-// The About dialog's procedure: its texts from TEXTS.TXT, centred on the main window.
-pl::LResult about_box_proc(pl::Wnd dialog, uint32_t message, pl::WParam wp, pl::LParam lp);
-
 int Load_Game_Messages(const char *file);
 void free_game_messages();
 int Load_Credits(const char *file);
 void free_credits();
+// Stars and Planets from the settings file into g_flags, Particles on; game_init loads them and
+// the options page saves them.
 void load_preferences();
 void save_preferences();
-
-// ---------------------------------------------------------------------------------------------
-// Front end: menus, name entry, attract flow
-
-enum : int {
-    MENU_MAIN = 0,
-    MENU_QUIT = 1,
-    MENU_HISCORES = 2,
-    MENU_END_GAME = 3,
-    MENU_OPTIONS = 4,
-    MENU_SOUND_DISPLAY = 6,
-};
-
-// What the front end keeps besides the flags the tick reads (GAME_FLAGS).
-struct GAME_FRONT {
-    int32_t menu_page;
-    int32_t menu_cursor;
-    uint8_t name_entry;
-    float menu_idle;            // frame-ticks until an untouched menu closes in attract mode
-    float game_over_countdown;  // 0 when not counting
-    uint8_t attract_music;      // the attract music is asked for on the next return
-    uint8_t redraw_pending;     // a resize waits for the next frame
-    uint8_t attract_started;
-    uint8_t picture_active;  // a picture overlay shows in place of frames
-    uint8_t hud_reported;    // a missing head-up display sprite was reported
-};
-extern GAME_FRONT g_front;
-
-// The game's copies of what the display and the sound module report, written by them through the
-// pointers the program shell hands over.
-struct GAME_STATE {
-    int32_t active, ready, fullscreen, lowres, hires;  // display
-    int32_t sound_active, music_on, effects_on, music_volume, sound_volume, interpolation;
-};
-extern GAME_STATE g_state;
-int get_fullscreen();
-int get_music_volume();
-int get_sound_volume();
-int get_sound_fx_on();
-int get_music_on();
-int get_lowres_fullscreen();
-int get_highres_fullscreen();
-
-std::string get_ready_text();
-// Per-frame front end, f being the frame's ticks (pending ticks + 1).
-void update_overlay(double f);
-void run_menu(double f);
-// The open page's lines and its selectable range (first > last: none).
-std::vector<std::string> menu_lines(int &first, int &last);
-// A volume line: text cut to 25 characters with a '*' over its bar, which starts at the first '-'.
-std::string volume_bar(const std::string &text, int volume, bool music);
-void countdown_input_delay(double f);
-void update_lives_and_escape(double f);
-void new_game();
-// After a game over or from the end-game page: the menu over the attract mode.
-void end_game();
-// Opens the help file at topic: a ".hlp" file with the help viewer (its result; g_help_used set
-// on success), any other with the desktop's viewer (0; a box when it cannot start).
-int show_help(int topic);
-extern std::string g_help_file;
-extern uint8_t g_help_used;
-
-// The next attract item: a recorded demo, a timed background showing or a picture.
-void Demo_Init();
-extern int32_t g_demo_index;
-
-enum : int { DEMO_RECORDED = 0, DEMO_SHOWING = 1, DEMO_PICTURE = 2 };
-struct DEMO_ENTRY {
-    int kind;
-    float duration;  // frame-ticks of a showing; 1 for a picture
-    std::string name;
-};
-// One line of the demo list; 0 when it is not an entry.
-int demo_parse_entry(const std::string &line, DEMO_ENTRY &entry);
-// The entries of data\demos.dat in file order; 0 after a reported failure.
-int read_demo_list(std::vector<DEMO_ENTRY> &entries);
-
-// The picture overlay: 1 while it shows, 2 leaving (any input), 0 none.
-extern struct ZR_FLIC g_picture;
-extern int32_t g_picture_state;
-// The game's palette, applied again when a picture ends.
-extern struct ZR_PALETTE *g_game_palette;
-int show_picture(const char *name);
-int picture_step(struct ZR_FLIC *flic, int state);
-void picture_end(struct ZR_FLIC *flic);
-// How long the loop may wait before the picture's next step is due: the time to the animation's
-// next frame by its own clock; 1 for the fade and the leaving, which go a step every pass, and for
-// an animation without a delay of its own.
-uint32_t picture_wait_ms(const struct ZR_FLIC *flic, int state);
-
-// Player 1's record, registered by the program shell; nullptr until then.
-extern struct ZR_PLAYER *g_player1;
-// Binds player 1's configuration 1: the arrows, I, O, Space, and as the eighth control Enter
-// while the menu or the name entry is open, Up otherwise.
-void bind_player1_keys();
-
-// ---------------------------------------------------------------------------------------------
-// Frame drawing and head-up display
-
-// The game's copy of the display's virtual screen; its pixels are the level engine's back buffer.
-extern struct ZR_BITMAP g_game_screen;
-
-// Background, stars, planets, the 3-D view and, in attract mode with the menu closed, the credits.
-void render_frame();
-// Score, jumps, lives and the weapon with its pellets, laid out by the level's sprites 295..298.
-void draw_hud();
-// Sort order of the planets, far ones first.
-int compare_depth(const void *a, const void *b);
-// Character width of a credit line of length characters.
-int credit_char_width(int length);
-// The character width w of a text of length characters drawn with advance w - 2, narrowed to
-// 125 / length + 2 when its advances would pass 125; the height the caller gives stays.
-int narrowed_char_width(int w, int length);
-// The blend table of credit line i while the scroll stands at s (in lines): 0 opaque, -1 not drawn.
-int credit_blend(double i, double s);
-void present_frame();
-// present_frame, then the display shows the frame; install_present_seam makes it the game's way.
-void present_game_and_flip();
-void install_present_seam();
-// The display's callback after every change of the virtual screen's size.
-void on_screen_resized();
-
-// ---------------------------------------------------------------------------------------------
-// Hi-score table
-
-enum : int {
-    HISCORE_ROWS = 10,
-    HISCORE_SHOWN = 5,
-    HISCORE_NAME_BLOCK = 100,
-    HISCORE_RECORD = 8,  // int32 score, char[4] name
-    // The score column holds seven digits; the extra lives go on to 5,000,000.
-    HISCORE_MAX_SCORE = 9999999,
-};
-constexpr const char *HISCORE_FILE = "highscor.dat";
-constexpr const char *HISCORE_ALPHABET = " ABCDEFGHIJKLMNOPQRSTUVWXYZ.,;!@#$%&*()+-=";
-
-struct GAME_HISCORES {
-    int32_t score[HISCORE_ROWS];
-    char *name[HISCORE_ROWS];  // HISCORE_NAME_BLOCK-byte heap blocks while loaded
-    uint8_t loaded;
-    int32_t edit_row;  // -1 for none
-    uint8_t letter;    // 0..2 a letter, 3 the confirm position
-    uint8_t blink;
-    float blink_timer;
-    uint8_t confirmed;  // the entry was saved: the game ends
-};
-extern GAME_HISCORES g_hiscores;
-
-// Defaults (100, "AAA"), then the records highscor.dat holds on disk. A damaged record (a score
-// below 0 or above HISCORE_MAX_SCORE, a name that is not three letters of HISCORE_ALPHABET) leaves
-// its row at the defaults.
-void load_hiscores();
-// Writes the ten records; a failure is fatal and keeps the old file.
-void save_hiscores();
-void free_hiscore_names();
-void draw_hiscores();
-// The rows draw_hiscores shows, top to bottom: 0..4, or 0..3 and an edited row below them.
-void hiscore_shown_rows(int rows[HISCORE_SHOWN]);
-// Places score after a game over: loads the table and, when the score enters, starts the name
-// entry on its row. 1 when it entered; 0 when it did not (the table stays loaded).
-int hiscore_insert(int32_t score);
-// One frame of the name entry: the keys (when there is no input delay), the table and the blink.
-void hiscore_name_entry(double f);

@@ -5,7 +5,7 @@
 #include "display/zr_dsp.h"
 #include "foundation/zr_io.h"
 #include "foundation/zr_mem.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "platform/pl_window.h"
 #include "sound/module/zr_snd.h"
 

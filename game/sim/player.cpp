@@ -2,7 +2,7 @@
 // roll and the ship's destruction.
 #include <cmath>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 
 namespace {

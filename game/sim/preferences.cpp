@@ -1,7 +1,7 @@
 // The two display preferences, Stars and Planets, kept in the settings INI file; Particles is on
 // whenever the preferences are loaded and is not saved.
 #include "foundation/zr_io.h"
-#include "game/game.h"
+#include "game/sim/sim.h"
 
 void load_preferences() {
     const char *ini = zr_io_ini_path();

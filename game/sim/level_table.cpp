@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/zr_io.h"
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 
 GAME_LEVEL_TABLE g_levels;

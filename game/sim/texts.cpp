@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/zr_io.h"
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 
 char *game_messages[GAME_MAX_MESSAGES];

@@ -3,12 +3,11 @@
 #include <string>
 
 #include "display/zr_dsp.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "platform/pl.h"
 
 std::string g_help_file;
-uint8_t g_help_used = 0;
 
 int show_help(int topic) {
     if (get_fullscreen() && g_game_seams.toggle_fullscreen) g_game_seams.toggle_fullscreen();

@@ -2,7 +2,7 @@
 // bonus items): their flight, their hits on the bases, the aliens, the bullets and the ship.
 #include <cmath>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
 
 namespace {

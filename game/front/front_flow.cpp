@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/game.h"
+#include "game/front/front.h"
 #include "level/level.h"
 #include "level/render/render3d.h"
 
@@ -13,7 +13,6 @@ namespace {
 enum : int { ATTRACT_SPRITE = 159 };
 
 constexpr float k_page_delay = 51.0f;
-constexpr float k_idle = 1000.0f;
 constexpr float k_game_over = 150.0f;
 
 // Centred on x = 80 at y = 45, size high and as wide unless a long text narrows its width.
@@ -23,9 +22,10 @@ void centred_text(const std::string &text, int size) {
     draw_sprite_text(text.c_str(), 80 - (length * (w - 2)) / 2, 45.0, 0, 15, 0, size, w, 0, 0, w - 2);
 }
 
-void caption(const char *text, double y) {
+// Centred on x = 155 in characters 10 high and 8 wide.
+void caption(const char *text, double y, int tint) {
     const int length = static_cast<int>(std::strlen(text));
-    draw_sprite_text(text, 155 - 6 * length, y, 7, 15, 0, 10.0, 8.0, 0, 0, 6.0);
+    draw_sprite_text(text, 155 - 6 * length, y, tint, 15, 0, 10.0, 8.0, 0, 0, 6.0);
 }
 
 bool showing() {
@@ -50,6 +50,11 @@ void draw_game_over_and_entry(double f) {
 }
 
 }  // namespace
+
+void show_wait_text() {
+    caption(game_message(42), 108.0, 0);
+    present_and_flip();
+}
 
 std::string get_ready_text() {
     const bool first_world = g_level_state.world == 0;
@@ -77,8 +82,8 @@ void update_overlay(double f) {
         }
     }
     if (g_flags.attract_mode && !g_flags.menu_open && !g_demo.done) {
-        if (!showing()) caption(game_message(19), 95.0);
-        caption(game_message(20), 108.0);
+        if (!showing()) caption(game_message(19), 95.0, 7);
+        caption(game_message(20), 108.0, 7);
         if (sprites && sprites[ATTRACT_SPRITE].defined) {
             const SPRITE_DEF &d = sprites[ATTRACT_SPRITE];
             draw_sprite_glyph(ATTRACT_SPRITE, d.extra[0], d.extra[1], 0, 15, 0, d.height, d.width, 0, 0);
@@ -111,9 +116,8 @@ void update_lives_and_escape(double f) {
             g_player.weapon = 0;
         } else {
             g_front.game_over_countdown = k_game_over;
-            g_front.name_entry = 0;
             g_flags.paused = 1;
-            bind_player1_keys();
+            set_name_entry(0);
             play_sound(SND_GAME_OVER);
         }
     }
@@ -130,11 +134,9 @@ void update_lives_and_escape(double f) {
     g_key_map[KEY_ESC] = 0;
     if (g_flags.menu_open || g_front.name_entry || g_front.game_over_countdown > 0.0f) return;
     play_sound(SND_ESC_KEY);
-    g_flags.menu_open = 1;
     g_flags.input_delay = k_page_delay;
-    g_front.menu_idle = k_idle;
     if (!g_flags.attract_mode) g_flags.paused = 1;
-    bind_player1_keys();
+    open_menu();
     if (g_demo.recording) {
         g_demo.recording = 0;
         write_demo_file(demo_save_name().c_str());
@@ -142,16 +144,13 @@ void update_lives_and_escape(double f) {
 }
 
 void new_game() {
-    g_front.menu_page = MENU_MAIN;
     g_level_def_name = "LEVEL\\WMENU.DEF";
     g_level_map_name = "LEVEL\\WMENU.MAP";
     g_player.weapon = 0;
     g_player.score = 0;
     g_player.jumps_left = 3;
-    g_flags.menu_open = 0;
-    g_flags.paused = 0;
-    g_flags.attract_mode = 0;
-    bind_player1_keys();
+    set_attract_mode(0);
+    close_menu();
     g_level_state.world = 0;
     g_player.lives = 3;
     g_level_state.level = 1;
@@ -166,15 +165,13 @@ void new_game() {
 
 void end_game() {
     g_front.game_over_countdown = 0.0f;
-    g_front.name_entry = 0;
+    g_front.name_entry = 0;  // open_menu binds the keys for the menu
     g_hiscores.edit_row = -1;
     g_hiscores.confirmed = 0;
     free_hiscore_names();
-    g_flags.menu_open = 1;
     g_front.menu_page = MENU_MAIN;
     g_front.menu_cursor = 0;
-    g_front.menu_idle = k_idle;
-    bind_player1_keys();
+    open_menu();
     g_front.attract_music = 1;
-    Demo_Init();
+    Demo_Init();  // the attract mode
 }

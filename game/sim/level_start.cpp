@@ -4,12 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/sim/sim.h"
 #include "level/level.h"
-
-GAME_PLAYER g_player;
-GAME_LEVEL_STATE g_level_state = {1, 0, 0, 0, 0, 0, 0, 9999.0f, 0.0, 0.0, 14.0, 123.0, 0.0, 216};
-GAME_FORMATION g_formation;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The game's ways to the presentation and the sound module. Until the program shell and the sound
-// module install their routines the presentation, effects and music do nothing, so the simulation
-// runs on its own; the switches and volumes go to the sound module and the display directly.
+// module install their routines the presentation, effects and music do nothing, so the game runs
+// on its own; the switches and volumes go to the sound module and the display directly.
 #include "display/zr_dsp.h"
-#include "game/game.h"
+#include "game/front/front.h"
 #include "sound/module/zr_snd.h"
 
 namespace {
@@ -12,10 +12,8 @@ void no_sound(int) {}
 void no_music(const char *) {}
 void no_stop() {}
 
-constexpr GAME_SEAMS k_default_seams = {no_present,
-                                        no_sound,
-                                        no_music,
-                                        no_stop,
+constexpr GAME_SEAMS k_default_seams = {{no_sound, no_music, no_stop, show_wait_text},
+                                        no_present,
                                         zr_snd_toggle_music,
                                         zr_snd_toggle_effects,
                                         zr_snd_set_music_volume,
@@ -30,18 +28,7 @@ GAME_SEAMS g_game_seams = k_default_seams;
 
 void game_seams_reset() {
     g_game_seams = k_default_seams;
-}
-
-void play_sound(int effect) {
-    if (g_game_seams.play_sound) g_game_seams.play_sound(effect);
-}
-
-void play_music(const char *name) {
-    if (g_game_seams.play_music) g_game_seams.play_music(name);
-}
-
-void stop_music() {
-    if (g_game_seams.stop_music) g_game_seams.stop_music();
+    g_sim_seams = &g_game_seams;
 }
 
 void present_and_flip() {
