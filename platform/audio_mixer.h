@@ -100,4 +100,19 @@ class MixerAudio : public AudioService {
     bool primary_playing_ = false;
 };
 
+// The shared mixer with no device behind it, mixed by hand: what a device callback runs, for
+// offline renders (the data-tree builder's loudness check) and the benchmarks.
+class ManualAudio final : public MixerAudio {
+  public:
+    void mix(std::int16_t *out, std::uint32_t frames) {
+        std::lock_guard<std::mutex> g(mutex_);
+        mix_locked(out, frames);
+    }
+
+  protected:
+    bool device_open() override { return true; }
+    void device_close() override {}
+    void device_run(bool) override {}
+};
+
 }  // namespace pl

@@ -23,19 +23,7 @@ constexpr int kTick = kRate / 100;         // device frames in a 10 ms tick
 constexpr int kLongestSong = 600 * kRate;  // a song that has not ended by then is cut there
 constexpr int kAround = 4 * kRate;         // frames kept on each side of a song's loudest one
 
-// The sound device without a device: the mixer that both back ends share, run by hand.
-class Device : public pl::MixerAudio {
-  public:
-    void mix(int16_t *out, uint32_t frames) {
-        std::lock_guard<std::mutex> g(mutex_);
-        mix_locked(out, frames);
-    }
-
-  protected:
-    bool device_open() override { return true; }
-    void device_close() override {}
-    void device_run(bool) override {}
-};
+using Device = pl::ManualAudio;  // the shared mixer, run by hand
 
 // A buffer of the device holding `bytes` in `format`, at volume `hundredths` (of a decibel).
 bool load_buffer(Device &d, const pl::WaveFormat &format, const uint8_t *bytes, uint32_t size, int hundredths,

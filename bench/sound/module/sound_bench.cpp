@@ -21,19 +21,7 @@ namespace {
 
 constexpr std::uint32_t kSecond = 44100;
 
-// The shared mixer with a device that does nothing: mix() is what a device callback runs.
-class BenchAudio final : public pl::MixerAudio {
-  public:
-    void mix(std::int16_t *out, std::uint32_t frames) {
-        std::lock_guard<std::mutex> g(mutex_);
-        mix_locked(out, frames);
-    }
-
-  protected:
-    bool device_open() override { return true; }
-    void device_close() override {}
-    void device_run(bool) override {}
-};
+using BenchAudio = pl::ManualAudio;  // mix() is what a device callback runs
 
 pl::SoundBuffer buffer(BenchAudio &a, const pl::WaveFormat &f, std::uint32_t frames, std::int32_t volume,
                        std::int32_t pan) {
