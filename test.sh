@@ -10,7 +10,7 @@ for kind in default asan; do
   echo "== tests: $kind build"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure || status=1
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure || status=1
   else
     ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure || status=1
   fi

@@ -111,8 +111,11 @@ endfunction()
 # zr_add_xvfb_test(NAME SCRIPT file ARGS arg...): a script of the folder that drives whole programs
 # (given as its arguments), run as one CTest case.
 # Either runs under a virtual X display (1280 x 1024 x 24) when xvfb-run is there, one at a time,
-# since xvfb-run -a picks a free display number and races with other starts; SDL's leaks are
-# suppressed for the sanitizer build. A program has 120 s, a script (which starts programs) 240 s.
+# since xvfb-run -a picks a free display number and races with other starts. The server never
+# resets: by default it does when its last client goes, and refuses the connections made during
+# the reset, which a test that starts and kills copies of the game one after another meets. SDL's
+# leaks are suppressed for the sanitizer build. A program has 120 s, a script (which starts
+# programs) 240 s.
 function(zr_add_xvfb_test name)
   cmake_parse_arguments(T "" "SCRIPT" "LIBS;ARGS" ${ARGN})
   if(T_SCRIPT)
@@ -126,7 +129,7 @@ function(zr_add_xvfb_test name)
   endif()
   find_program(ZR_XVFB_RUN xvfb-run)
   if(ZR_XVFB_RUN)
-    add_test(NAME ${name} COMMAND ${ZR_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${command})
+    add_test(NAME ${name} COMMAND ${ZR_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" ${command})
   else()
     add_test(NAME ${name} COMMAND ${command})
   endif()

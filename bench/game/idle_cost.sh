@@ -34,7 +34,7 @@ if [ -z "${IDLE_COST_DISPLAY:-}" ]; then
   command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 2; }
   builds=()
   for build in "$@"; do builds+=("$(cd "$build" && pwd)"); done
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" env IDLE_COST_DISPLAY=1 bash "$0" --seconds "$seconds" \
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env IDLE_COST_DISPLAY=1 bash "$0" --seconds "$seconds" \
     "${builds[@]}"
 fi
 

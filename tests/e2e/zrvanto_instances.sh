@@ -13,7 +13,7 @@ cp -a "$work/a" "$work/b"
 ini=ZRVANTO.INI
 
 # A second X server on a free display of its own.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display2" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display2" >/dev/null 2>&1 &
 pids+=("$!")
 for _ in $(seq 100); do [ -s "$work/display2" ] && break; sleep 0.1; done
 [ -s "$work/display2" ] || fail "the second X server did not start"
