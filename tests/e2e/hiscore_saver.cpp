@@ -14,6 +14,7 @@
 #include "game/front/front.h"
 #include "level/level.h"
 #include "platform/pl.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -40,15 +41,6 @@ bool is_table(bool b) {
     return true;
 }
 
-int temporaries() {
-    int n = 0;
-    for (const std::string &name : pl::folder_names(HISCORE_FILE))
-        if (name.rfind("highscor.dat.", 0) == 0 && name.size() > 16 &&
-            name.compare(name.size() - 4, 4, ".tmp") == 0)
-            ++n;
-    return n;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -70,7 +62,7 @@ int main(int argc, char **argv) {
     }
     if (mode == "check") {
         const bool ok = is_table(false) || is_table(true);
-        const int left = temporaries();
+        const int left = zt::temporaries_of(HISCORE_FILE);
         if (ok && left <= 1) return 0;
         for (int row = 0; row < HISCORE_ROWS; ++row)
             std::fprintf(stderr, "%d %s %d\n", row, g_hiscores.name[row], g_hiscores.score[row]);

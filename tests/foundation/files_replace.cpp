@@ -8,6 +8,7 @@
 
 #include "tests/foundation/files_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 using files_test::FilesTest;
 using files_test::read_file;
@@ -17,16 +18,6 @@ namespace {
 
 bool writes(std::FILE *out, const char *text) {
     return std::fputs(text, out) != EOF;
-}
-
-// The temporary files of f.dat in the folder.
-int temporaries() {
-    int n = 0;
-    for (const std::string &name : pl::folder_names("f.dat"))
-        if (name.size() > 6 && name.compare(0, 6, "f.dat.") == 0 &&
-            name.compare(name.size() - 4, 4, ".tmp") == 0)
-            ++n;
-    return n;
 }
 
 void clear_folder() {
@@ -75,7 +66,7 @@ TEST_F(FilesTest, ReplacingAFileClearsItsOwnLeftoversAndNoOtherFile) {
                   c.result);
         EXPECT_EQ(read_file("f.dat"), c.after);
         // Of the names like temporary files, only the four others are left.
-        EXPECT_EQ(temporaries(), c.found.empty() ? 0 : 4);
+        EXPECT_EQ(zt::temporaries_of("f.dat"), c.found.empty() ? 0 : 4);
         for (const std::string &t : c.found) {
             const bool ours = std::find(leftovers.begin(), leftovers.end(), t) != leftovers.end();
             // A backup goes only once the new file is in place: it may be all that holds the old one.
@@ -140,7 +131,7 @@ TEST_F(FilesTest, ReplacingAFileKeepsTheOldBytesWhenAStepFails) {
                       c.result);
             hl::clear_faults();
             EXPECT_EQ(read_file("f.dat"), c.result ? "new" : "old bytes");
-            EXPECT_EQ(temporaries(), 0);
+            EXPECT_EQ(zt::temporaries_of("f.dat"), 0);
             EXPECT_EQ(zr_io_saved_name("f.dat"), "f.dat");
         }
     }
@@ -191,12 +182,12 @@ TEST_F(FilesTest, ADeathAtAnyStepOfASaveLeavesTheOldOrTheNewFile) {
                 }
                 const std::string saved = read_file(zr_io_saved_name("f.dat").c_str());
                 EXPECT_TRUE(saved == "old contents" || saved == "new contents") << saved;
-                EXPECT_LE(temporaries(), 1);
+                EXPECT_LE(zt::temporaries_of("f.dat"), 1);
                 // The next save clears the leftovers.
                 EXPECT_EQ(
                     zr_io_replace_file("f.dat", "wb", [](std::FILE *out) { return writes(out, "next"); }), 1);
                 EXPECT_EQ(read_file("f.dat"), "next");
-                EXPECT_EQ(temporaries(), 0);
+                EXPECT_EQ(zt::temporaries_of("f.dat"), 0);
                 EXPECT_FALSE(pl::file_exists("f.dat.bak"));
             }
         }

@@ -10,6 +10,7 @@
 #include "platform/headless/hl.h"
 #include "tests/game/sim_support.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -47,15 +48,6 @@ void set_rows(const std::string &bytes) {
     }
 }
 
-int temporaries() {
-    int n = 0;
-    for (const std::string &name : pl::folder_names(HISCORE_FILE))
-        if (name.rfind("highscor.dat.", 0) == 0 && name.size() > 17 &&
-            name.compare(name.size() - 4, 4, ".tmp") == 0)
-            ++n;
-    return n;
-}
-
 // The name blocks go back before the heap is checked.
 class HiscoreFile : public gs::SimTest {
   protected:
@@ -87,14 +79,14 @@ TEST_F(HiscoreFile, ASaveThatDiesAtAnyStepLeavesTheOldOrTheNewTable) {
                           save_hiscores();
                       }),
                       hl::k_died);
-            EXPECT_LE(temporaries(), 1);
+            EXPECT_LE(zt::temporaries_of(HISCORE_FILE), 1);
             // The next start's load.
             load_hiscores();
             const std::string next = loaded();
             EXPECT_TRUE(next == old_table || next == new_table);
             save_hiscores();
             EXPECT_EQ(zt::read_file(HISCORE_FILE), next);
-            EXPECT_EQ(temporaries(), 0);
+            EXPECT_EQ(zt::temporaries_of(HISCORE_FILE), 0);
             EXPECT_FALSE(pl::file_exists("highscor.dat.bak"));
         }
     }
@@ -111,7 +103,7 @@ TEST_F(HiscoreFile, TheFilesOfInterruptedSavesNeverMakeASaveFail) {
     g_hiscores.score[0] = 12345;
     save_hiscores();
     EXPECT_TRUE(gs::g_messages.empty());
-    EXPECT_EQ(temporaries(), 0);
+    EXPECT_EQ(zt::temporaries_of(HISCORE_FILE), 0);
     load_hiscores();
     EXPECT_EQ(g_hiscores.score[0], 12345);
 }
