@@ -60,8 +60,8 @@ constexpr int64_t kMaxLoads = 4;
 // sprite reads, first) and, per load of sixteen texels from there, the lane each pixel takes
 // (0x80: none, left at 0). It returns the number of loads a block needs (above kMaxLoads: the
 // sprite is not planned) and sets columns to the number of source columns read.
-__attribute__((target("ssse3"))) int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n,
-                                                       int64_t &first, int64_t &columns) {
+RENDER_SHUFFLES int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n, int64_t &first,
+                                      int64_t &columns) {
     auto column = [&](int64_t i) { return std::clamp<int64_t>((u + i * du) >> 16, 0, bw - 1); };
     const int64_t blocks = (n + kBlock - 1) / kBlock;
     const int64_t end = std::max(n, kBlock) - 1;
@@ -115,8 +115,8 @@ __attribute__((target("ssse3"))) int64_t plan_shuffles(int64_t bw, int64_t u, in
 
 // Block j of a row: LOADS shuffles of sixteen texels each.
 template <int LOADS>
-__attribute__((target("ssse3"))) inline __m128i shuffle_block(const uint8_t *row, const int32_t *bases,
-                                                              const uint8_t *lanes, int64_t j) {
+RENDER_SHUFFLES inline __m128i shuffle_block(const uint8_t *row, const int32_t *bases, const uint8_t *lanes,
+                                             int64_t j) {
     const uint8_t *source = row + bases[j];
     const uint8_t *lane = lanes + j * LOADS * kBlock;
     __m128i block = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)),
@@ -133,7 +133,7 @@ __attribute__((target("ssse3"))) inline __m128i shuffle_block(const uint8_t *row
 // row's first pixel), its lanes past the row keeping their pixels. A lit sprite has its source
 // columns lit once per source row when there are no more of them than pixels, else its pixels.
 template <int LOADS>
-__attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t first, int64_t columns) {
+RENDER_SHUFFLES void shuffle_rows(const SPRITE_ROWS &s, int64_t first, int64_t columns) {
     // Everything in locals: the stores into the picture may alias any byte of memory.
     const uint8_t *const pixels = s.pixels;
     const int64_t bw = s.bw, last_row = s.bh - 1, dv = s.dv, pitch = s.pitch, n = s.n;
