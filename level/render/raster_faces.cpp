@@ -101,12 +101,12 @@ RENDER_SHUFFLES inline SPAN_STEPS span_steps(int64_t step) {
 // takes texel (u + i * step) >> 16, every one of them inside the row; the upper eight lanes are
 // moved by upper (16.16) further along the row. LOADS shuffles of sixteen texels each, from the
 // lowest texel the block takes (or from where the last load ends with the row). Lanes past valid
-// hold anything.
-template <int LOADS>
+// hold anything. FORWARD: the step is known not to be negative.
+template <int LOADS, bool FORWARD>
 RENDER_SHUFFLES inline __m128i span_block(const uint8_t *row, int64_t u, int64_t step,
                                           const SPAN_STEPS &steps, int64_t end, int64_t valid = 16,
                                           int64_t upper = 0) {
-    const int64_t lowest = step >= 0 ? u : u + (valid - 1) * step;
+    const int64_t lowest = FORWARD || step >= 0 ? u : u + (valid - 1) * step;
     const int64_t base = std::min<int64_t>(lowest >> 16, end - LOADS * 16);
     const __m128i from = _mm_set1_epi32(static_cast<int32_t>(u - (base << 16)));
     const __m128i from_upper = upper ? _mm_set1_epi32(static_cast<int32_t>(u + upper - (base << 16))) : from;
@@ -138,29 +138,31 @@ RENDER_SHUFFLES inline __m128i span_block(const uint8_t *row, int64_t u, int64_t
 }
 
 // n (at least eight) pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row of end
-// texels (at least LOADS * 16), every one of them inside the row.
-template <int LOADS>
-RENDER_SHUFFLES inline void shuffle_span_loads(uint8_t *dst, int64_t n, const uint8_t *row, int64_t end,
-                                               int64_t u, int64_t step) {
+// texels (at least LOADS * 16), every one of them inside the row. FORWARD: step >= 0.
+template <int LOADS, bool FORWARD = false>
+RENDER_SHUFFLES __attribute__((always_inline)) inline void shuffle_span_loads(uint8_t *dst, int64_t n,
+                                                                              const uint8_t *row, int64_t end,
+                                                                              int64_t u, int64_t step) {
     const SPAN_STEPS steps = span_steps(step);
     if (n >= 16) {
         for (int64_t i = 0; i < n - 16; i += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
-                             span_block<LOADS>(row, u + i * step, step, steps, end));
+                             span_block<LOADS, FORWARD>(row, u + i * step, step, steps, end));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n - 16),
-                         span_block<LOADS>(row, u + (n - 16) * step, step, steps, end));
+                         span_block<LOADS, FORWARD>(row, u + (n - 16) * step, step, steps, end));
         return;
     }
     // Eight to fifteen pixels: one block of the first eight and the last eight, written as two
     // eight-byte pieces that overlap.
-    const __m128i block = span_block<LOADS>(row, u, step, steps, end, n, (n - 16) * step);
+    const __m128i block = span_block<LOADS, FORWARD>(row, u, step, steps, end, n, (n - 16) * step);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), block);
     _mm_storeh_pd(reinterpret_cast<double *>(dst + n - 8), _mm_castsi128_pd(block));
 }
 
 // n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row of end texels (at least
 // kSpanLoads * 16), sixteen to a few byte shuffles (at most kSpanLoads texels a pixel).
-void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t end, int64_t u, int64_t step) {
+RENDER_SHUFFLES void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t end, int64_t u,
+                                  int64_t step) {
     const int64_t texels = std::abs(step);
     if (texels <= 65536)
         shuffle_span_loads<1>(dst, n, row, end, u, step);
@@ -216,6 +218,83 @@ bool draw_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t s
         shuffle_span(dst, n, row, readable + 1, u, step);
         render_light_line(dst, n, light_row, dst);
     }
+    return true;
+}
+
+// The rows of an opaque wall whose rows each read one texel row across, from the top row down.
+struct WALL_ROWS {
+    const uint8_t *texture;
+    uint8_t *dst;  // the first pixel of the first row
+    int64_t pitch, rows;
+    int64_t columns, u, step;   // 16.16 texel column of the first column, and its step
+    int64_t v, v_step, wrap;    // 16.16 texel row of the first row (0 .. wrap - 1), its step (< wrap)
+    const uint8_t *light_row;   // NULL: unlit
+    const uint8_t *buffer_end;  // the end of the tile buffer when the texture lies in it, else NULL
+};
+
+// An opaque wall's rows by texel rows: the first row reading a texel row sixteen pixels to LOADS
+// shuffles (the columns' texels, eight or more of them, at least 0), the rows after it copies of
+// it. Sampled as draw_span would, pixel by pixel where the texture row ends early.
+template <int LOADS>
+RENDER_SHUFFLES void wall_rows_shuffled(const WALL_ROWS &w) {
+    const int64_t n = w.columns, u = w.u, step = w.step, pitch = w.pitch, v_step = w.v_step, wrap = w.wrap;
+    const uint8_t *const texture = w.texture;
+    const uint8_t *const light_row = w.light_row;
+    const int64_t low = std::min(u, u + (n - 1) * step) >> 16, high = std::max(u, u + (n - 1) * step) >> 16;
+    // A lit wall lights the texels it reads once when they are no more than its pixels, else its
+    // pixels.
+    const bool light_texels = light_row && high - low < n;
+    LIT_ROW lit;
+    const uint8_t *drawn = nullptr;
+    uint8_t *dst = w.dst;
+    int64_t v = w.v;
+    for (int64_t left = w.rows; left > 0;) {
+        const uint8_t *src = texture + (v >> 16) * 256;
+        // The rows that read this texel row: v stays below the next texel row on the way, so
+        // below wrap too.
+        const int64_t rows = std::min(v_step > 0 ? render_texel_run(v, v_step) : left, left);
+        if (src == drawn) {
+            render_copy_run(dst, dst - pitch, n);
+        } else {
+            const int64_t end = w.buffer_end ? std::min<int64_t>(256, w.buffer_end - src) : 256;
+            if (end < kSpanLoads * 16 || high >= end) {
+                int64_t at = u;
+                for (int64_t i = 0; i < n; ++i, at += step) {
+                    const uint8_t texel = src[std::clamp<int64_t>(at >> 16, 0, 255)];
+                    dst[i] = light_row ? light_row[texel] : texel;
+                }
+            } else if (light_texels) {
+                shuffle_span_loads<LOADS>(dst, n, lit.light(src, low, high, light_row), 256, u, step);
+            } else {
+                shuffle_span_loads<LOADS>(dst, n, src, end, u, step);
+                if (light_row) render_light_line(dst, n, light_row, dst);
+            }
+        }
+        render_repeat_row(dst, pitch, rows, n);
+        drawn = src;
+        left -= rows;
+        dst += rows * pitch;
+        // One step past the texel row at most passes wrap once.
+        v += rows * v_step;
+        if (v >= wrap) v -= wrap;
+    }
+}
+
+// Draws an opaque wall's rows through shuffles when its columns allow; false when they do not.
+bool draw_wall_rows_shuffled(const WALL_ROWS &w) {
+    const int64_t last = w.u + (w.columns - 1) * w.step;
+    if (!g_render_shuffles || w.columns < 8 || std::abs(w.step) > kSpanLoads * 65536 ||
+        std::min(w.u, last) < 0)
+        return false;
+    const int64_t texels = std::abs(w.step);
+    if (texels <= 65536)
+        wall_rows_shuffled<1>(w);
+    else if (texels <= 2 * 65536)
+        wall_rows_shuffled<2>(w);
+    else if (texels <= 3 * 65536)
+        wall_rows_shuffled<3>(w);
+    else
+        wall_rows_shuffled<4>(w);
     return true;
 }
 #endif
@@ -525,27 +604,6 @@ struct LEVEL_FACE {
 };
 
 #if defined(__x86_64__)
-// n (at least eight) pixels of a level face's row, pixel i taking texel (u + i * step) >> 16 of a
-// texture row whose 256 texels may be read, with u >= 0, 0 <= step <= LOADS texels and the last
-// texel inside the row.
-template <int LOADS>
-RENDER_SHUFFLES __attribute__((always_inline)) inline void level_row(uint8_t *dst, int64_t n,
-                                                                     const uint8_t *row, int64_t u,
-                                                                     int64_t step) {
-    const SPAN_STEPS steps = span_steps(step);
-    if (n >= 16) {
-        for (int64_t i = 0; i < n - 16; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
-                             span_block<LOADS>(row, u + i * step, 1, steps, 256));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n - 16),
-                         span_block<LOADS>(row, u + (n - 16) * step, 1, steps, 256));
-        return;
-    }
-    const __m128i block = span_block<LOADS>(row, u, 1, steps, 256, n, (n - 16) * step);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), block);
-    _mm_storeh_pd(reinterpret_cast<double *>(dst + n - 8), _mm_castsi128_pd(block));
-}
-
 // The rows of a level face whose texel columns all lie inside the texture row (texture_span at
 // most 256 texels): sixteen pixels to a few byte shuffles where a row has eight pixels or more
 // and steps at most kSpanLoads texels a pixel. The rows' ends step without a division.
@@ -585,13 +643,13 @@ RENDER_SHUFFLES void level_rows_shuffled(const LEVEL_FACE &f) {
                 light_pixels = true;
         }
         if (step <= 65536)
-            level_row<1>(dst + x, n, src, u, step);
+            shuffle_span_loads<1, true>(dst + x, n, src, 256, u, step);
         else if (step <= 2 * 65536)
-            level_row<2>(dst + x, n, src, u, step);
+            shuffle_span_loads<2, true>(dst + x, n, src, 256, u, step);
         else if (step <= 3 * 65536)
-            level_row<3>(dst + x, n, src, u, step);
+            shuffle_span_loads<3, true>(dst + x, n, src, 256, u, step);
         else
-            level_row<4>(dst + x, n, src, u, step);
+            shuffle_span_loads<4, true>(dst + x, n, src, 256, u, step);
         if (light_pixels) render_light_line(dst + x, n, light_row, dst + x);
     }
 }
@@ -777,6 +835,13 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
             uint8_t *const colours = g_render_lines.colours;
             const uint8_t *drawn = nullptr;
             uint8_t *dst = g_back_buffer + y * row_pitch + first;
+#if defined(__x86_64__)
+            if (opaque &&
+                draw_wall_rows_shuffled(WALL_ROWS{texture, dst, row_pitch, end - y + 1, columns, ua, u_step,
+                                                  v, fixed_step, wrap, lit ? light_row : nullptr,
+                                                  in_buffer ? g_tile_buffer + g_tile_buffer_size : nullptr}))
+                return;
+#endif
             while (y <= end) {
                 const uint8_t *src = texture + (v >> 16) * 256;
                 // The rows from y that read this texel row: v stays below the next texel row on
