@@ -174,22 +174,53 @@ RENDER_SHUFFLES void shuffle_rows(const SPRITE_ROWS &s, int64_t first, int64_t c
     const uint8_t *colours = row_colours;
     uint8_t *dst = s.dst;
     int64_t v = s.v;
-    for (int64_t y = s.rows; y > 0; --y, v += dv, dst += pitch) {
-        const int64_t r = std::clamp<int64_t>(v >> 16, 0, last_row);
+    // The texels (and colours) of the source row for the row at v, when it is not the last one's.
+    auto sample = [&](int64_t at) {
+        const int64_t r = std::clamp<int64_t>(at >> 16, 0, last_row);
         const uint8_t *src = pixels + r * bw;
-        if (src != sampled) {
-            sampled = src;
-            texels = src + first;
-            if (src + reach > end) {
-                // Shuffles near the bitmap's end read from a copy of the columns.
-                __builtin_memcpy(row_texels, texels, columns);
-                texels = row_texels;
-            }
-            if (prelit)
-                colours = lit + (r - lit_first) * lit_stride;
-            else if (light_columns)
-                render_light_line(texels, columns, light_row, row_colours);
+        if (src == sampled) return false;
+        sampled = src;
+        texels = src + first;
+        if (src + reach > end) {
+            // Shuffles near the bitmap's end read from a copy of the columns.
+            __builtin_memcpy(row_texels, texels, columns);
+            texels = row_texels;
         }
+        if (prelit)
+            colours = lit + (r - lit_first) * lit_stride;
+        else if (light_columns)
+            render_light_line(texels, columns, light_row, row_colours);
+        return true;
+    };
+    if (!blend_table && (!light_row || light_columns) && blocks <= 2) {
+        // One or two blocks a row: the source row's shuffled blocks are held while the rows show
+        // the same source row, and every row is two loads and two stores a block.
+        __m128i colour0 = zero, keep0 = zero, colour1 = zero, keep1 = zero;
+        for (int64_t y = s.rows; y > 0; --y, v += dv, dst += pitch) {
+            if (sample(v)) {
+                const __m128i t0 = shuffle_block<LOADS>(texels, bases, lanes, 0);
+                keep0 = _mm_or_si128(_mm_cmpeq_epi8(t0, zero), cut);
+                colour0 = light_row ? shuffle_block<LOADS>(colours, bases, lanes, 0) : t0;
+                if (blocks == 2) {
+                    const __m128i t1 = shuffle_block<LOADS>(texels, bases, lanes, 1);
+                    keep1 = _mm_cmpeq_epi8(t1, zero);
+                    colour1 = light_row ? shuffle_block<LOADS>(colours, bases, lanes, 1) : t1;
+                }
+            }
+            const __m128i old0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
+            if (blocks == 2) {
+                const __m128i old1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + last_start));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_blendv_epi8(colour0, old0, keep0));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + last_start),
+                                 _mm_blendv_epi8(colour1, old1, keep1));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_blendv_epi8(colour0, old0, keep0));
+            }
+        }
+        return;
+    }
+    for (int64_t y = s.rows; y > 0; --y, v += dv, dst += pitch) {
+        sample(v);
         if (blend_table) {
             for (int64_t j = 0; j < blocks; ++j)
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(line + std::min(j * kBlock, last_start)),
@@ -220,8 +251,7 @@ RENDER_SHUFFLES void shuffle_rows(const SPRITE_ROWS &s, int64_t first, int64_t c
             uint8_t *at = dst + std::min(j * kBlock, last_start);
             const __m128i old =
                 j == blocks - 1 ? last_old : _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
-                             _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, c)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm_blendv_epi8(c, old, keep));
         }
     }
 }
