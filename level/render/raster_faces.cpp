@@ -153,10 +153,11 @@ RENDER_SHUFFLES __attribute__((always_inline)) inline void shuffle_span_loads(ui
         return;
     }
     // Eight to fifteen pixels: one block of the first eight and the last eight, written as two
-    // eight-byte pieces that overlap.
+    // eight-byte pieces that overlap (the upper one through the builtin store, which makes no
+    // claim about the address's alignment; a double store would).
     const __m128i block = span_block<LOADS, FORWARD>(row, u, step, steps, end, n, (n - 16) * step);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), block);
-    _mm_storeh_pd(reinterpret_cast<double *>(dst + n - 8), _mm_castsi128_pd(block));
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(dst + n - 8), _mm_castsi128_ps(block));
 }
 
 // n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row of end texels (at least
