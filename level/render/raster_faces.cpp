@@ -14,7 +14,7 @@
 
 bool g_render_fast_loops = true;
 #if defined(__x86_64__)
-bool g_render_shuffles = __builtin_cpu_supports("ssse3");
+bool g_render_shuffles = __builtin_cpu_supports("sse4.1");
 #else
 bool g_render_shuffles = false;
 #endif
@@ -37,6 +37,19 @@ int s_span_rows = 0;
 // Rows the edge scan may write (the polygon's rows cut to the view and the tables).
 int s_scan_top = 0;
 int s_scan_bottom = -1;
+
+// The clamped texel rows by screen row of the last few level faces drawn, so that the faces of a
+// row of cells at one height (one pair of screen rows, distances and texture rows) work them out
+// once.
+struct FACE_ROWS {
+    bool valid;
+    int64_t row_a, row_b, v_a, v_b, dist_a, dist_b, first, last, max_row;
+    bool perspective;
+    uint8_t *rows;  // indexed by screen row, first .. last
+};
+constexpr int kFaceRowSets = 4;
+FACE_ROWS s_face_rows[kFaceRowSets] = {};
+int s_face_rows_next = 0;
 
 constexpr int64_t kSpanEmptyLeft = 10000;
 constexpr int64_t kSpanEmptyRight = -10000;
@@ -76,75 +89,81 @@ struct SPAN_STEPS {
     __m128i offset[4];
 };
 
-__attribute__((target("ssse3"))) inline SPAN_STEPS span_steps(int64_t step) {
-    const auto s = static_cast<int32_t>(step);
+RENDER_SHUFFLES inline SPAN_STEPS span_steps(int64_t step) {
+    const __m128i s = _mm_set1_epi32(static_cast<int32_t>(step));
     SPAN_STEPS p;
-    p.offset[0] = _mm_setr_epi32(0, s, 2 * s, 3 * s);
-    const __m128i four = _mm_set1_epi32(4 * s);
-    for (int k = 1; k < 4; ++k) p.offset[k] = _mm_add_epi32(p.offset[k - 1], four);
+    for (int k = 0; k < 4; ++k)
+        p.offset[k] = _mm_mullo_epi32(_mm_setr_epi32(4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3), s);
     return p;
 }
 
 // valid (up to sixteen) pixels of a span from a row of end texels (at least LOADS * 16): pixel i
-// takes texel (u + i * step) >> 16, every one of them inside the row. LOADS shuffles of sixteen
-// texels each, from the lowest texel the block takes (or from where the last load ends with the
-// row). Lanes past valid hold anything.
-template <int LOADS>
-__attribute__((target("ssse3"))) inline __m128i span_block(const uint8_t *row, int64_t u, int64_t step,
-                                                           const SPAN_STEPS &steps, int64_t end,
-                                                           int64_t valid = 16) {
-    const int64_t lowest = step >= 0 ? u : u + (valid - 1) * step;
+// takes texel (u + i * step) >> 16, every one of them inside the row; the upper eight lanes are
+// moved by upper (16.16) further along the row. LOADS shuffles of sixteen texels each, from the
+// lowest texel the block takes (or from where the last load ends with the row). Lanes past valid
+// hold anything. FORWARD: the step is known not to be negative.
+template <int LOADS, bool FORWARD>
+RENDER_SHUFFLES inline __m128i span_block(const uint8_t *row, int64_t u, int64_t step,
+                                          const SPAN_STEPS &steps, int64_t end, int64_t valid = 16,
+                                          int64_t upper = 0) {
+    const int64_t lowest = FORWARD || step >= 0 ? u : u + (valid - 1) * step;
     const int64_t base = std::min<int64_t>(lowest >> 16, end - LOADS * 16);
     const __m128i from = _mm_set1_epi32(static_cast<int32_t>(u - (base << 16)));
+    const __m128i from_upper = upper ? _mm_set1_epi32(static_cast<int32_t>(u + upper - (base << 16))) : from;
     // Each pixel's texel counted from base: 0 .. LOADS * 16 - 1 for the valid lanes.
     const __m128i index =
         _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(from, steps.offset[0]), 16),
                                          _mm_srli_epi32(_mm_add_epi32(from, steps.offset[1]), 16)),
-                         _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(from, steps.offset[2]), 16),
-                                         _mm_srli_epi32(_mm_add_epi32(from, steps.offset[3]), 16)));
+                         _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(from_upper, steps.offset[2]), 16),
+                                         _mm_srli_epi32(_mm_add_epi32(from_upper, steps.offset[3]), 16)));
     const uint8_t *source = row + base;
+    auto load = [&](int m) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 16 * m)); };
+    const __m128i texels01 = _mm_shuffle_epi8(load(0), index);
     if constexpr (LOADS == 1) {
-        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), index);
+        return texels01;
     } else {
-        // A lane whose texel lies in another load comes out of this one as 0: below it the lane
-        // is negative, above it it is made so.
-        const __m128i fifteen = _mm_set1_epi8(15);
-        __m128i block = _mm_setzero_si128();
-        for (int m = 0; m < LOADS; ++m) {
-            const __m128i lane = _mm_sub_epi8(index, _mm_set1_epi8(static_cast<char>(16 * m)));
-            block = _mm_or_si128(
-                block, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 16 * m)),
-                                        _mm_or_si128(lane, _mm_cmpgt_epi8(lane, fifteen))));
+        // A shuffle takes the lane's index mod 16; bit 4 of the index (moved to bit 7 of the byte)
+        // picks the load of the pair, bit 5 the pair.
+        const __m128i block =
+            _mm_blendv_epi8(texels01, _mm_shuffle_epi8(load(1), index), _mm_slli_epi16(index, 3));
+        if constexpr (LOADS == 2) {
+            return block;
+        } else {
+            __m128i upper = _mm_shuffle_epi8(load(2), index);
+            if constexpr (LOADS == 4)
+                upper = _mm_blendv_epi8(upper, _mm_shuffle_epi8(load(3), index), _mm_slli_epi16(index, 3));
+            return _mm_blendv_epi8(block, upper, _mm_slli_epi16(index, 2));
         }
-        return block;
     }
 }
 
-template <int LOADS>
-__attribute__((target("ssse3"))) void shuffle_span_loads(uint8_t *dst, int64_t n, const uint8_t *row,
-                                                         int64_t end, int64_t u, int64_t step) {
+// n (at least eight) pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row of end
+// texels (at least LOADS * 16), every one of them inside the row. FORWARD: step >= 0.
+template <int LOADS, bool FORWARD = false>
+RENDER_SHUFFLES __attribute__((always_inline)) inline void shuffle_span_loads(uint8_t *dst, int64_t n,
+                                                                              const uint8_t *row, int64_t end,
+                                                                              int64_t u, int64_t step) {
     const SPAN_STEPS steps = span_steps(step);
     if (n >= 16) {
         for (int64_t i = 0; i < n - 16; i += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
-                             span_block<LOADS>(row, u + i * step, step, steps, end));
+                             span_block<LOADS, FORWARD>(row, u + i * step, step, steps, end));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n - 16),
-                         span_block<LOADS>(row, u + (n - 16) * step, step, steps, end));
+                         span_block<LOADS, FORWARD>(row, u + (n - 16) * step, step, steps, end));
         return;
     }
-    // Eight to fifteen pixels: one block, written as two eight-byte pieces that overlap.
-    alignas(16) uint8_t block[16];
-    _mm_store_si128(reinterpret_cast<__m128i *>(block), span_block<LOADS>(row, u, step, steps, end, n));
-    uint64_t head, tail;
-    __builtin_memcpy(&head, block, 8);
-    __builtin_memcpy(&tail, block + n - 8, 8);
-    __builtin_memcpy(dst, &head, 8);
-    __builtin_memcpy(dst + n - 8, &tail, 8);
+    // Eight to fifteen pixels: one block of the first eight and the last eight, written as two
+    // eight-byte pieces that overlap (the upper one through the builtin store, which makes no
+    // claim about the address's alignment; a double store would).
+    const __m128i block = span_block<LOADS, FORWARD>(row, u, step, steps, end, n, (n - 16) * step);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), block);
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(dst + n - 8), _mm_castsi128_ps(block));
 }
 
 // n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row of end texels (at least
 // kSpanLoads * 16), sixteen to a few byte shuffles (at most kSpanLoads texels a pixel).
-void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t end, int64_t u, int64_t step) {
+RENDER_SHUFFLES void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t end, int64_t u,
+                                  int64_t step) {
     const int64_t texels = std::abs(step);
     if (texels <= 65536)
         shuffle_span_loads<1>(dst, n, row, end, u, step);
@@ -200,6 +219,83 @@ bool draw_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t s
         shuffle_span(dst, n, row, readable + 1, u, step);
         render_light_line(dst, n, light_row, dst);
     }
+    return true;
+}
+
+// The rows of an opaque wall whose rows each read one texel row across, from the top row down.
+struct WALL_ROWS {
+    const uint8_t *texture;
+    uint8_t *dst;  // the first pixel of the first row
+    int64_t pitch, rows;
+    int64_t columns, u, step;   // 16.16 texel column of the first column, and its step
+    int64_t v, v_step, wrap;    // 16.16 texel row of the first row (0 .. wrap - 1), its step (< wrap)
+    const uint8_t *light_row;   // NULL: unlit
+    const uint8_t *buffer_end;  // the end of the tile buffer when the texture lies in it, else NULL
+};
+
+// An opaque wall's rows by texel rows: the first row reading a texel row sixteen pixels to LOADS
+// shuffles (the columns' texels, eight or more of them, at least 0), the rows after it copies of
+// it. Sampled as draw_span would, pixel by pixel where the texture row ends early.
+template <int LOADS>
+RENDER_SHUFFLES void wall_rows_shuffled(const WALL_ROWS &w) {
+    const int64_t n = w.columns, u = w.u, step = w.step, pitch = w.pitch, v_step = w.v_step, wrap = w.wrap;
+    const uint8_t *const texture = w.texture;
+    const uint8_t *const light_row = w.light_row;
+    const int64_t low = std::min(u, u + (n - 1) * step) >> 16, high = std::max(u, u + (n - 1) * step) >> 16;
+    // A lit wall lights the texels it reads once when they are no more than its pixels, else its
+    // pixels.
+    const bool light_texels = light_row && high - low < n;
+    LIT_ROW lit;
+    const uint8_t *drawn = nullptr;
+    uint8_t *dst = w.dst;
+    int64_t v = w.v;
+    for (int64_t left = w.rows; left > 0;) {
+        const uint8_t *src = texture + (v >> 16) * 256;
+        // The rows that read this texel row: v stays below the next texel row on the way, so
+        // below wrap too.
+        const int64_t rows = std::min(v_step > 0 ? render_texel_run(v, v_step) : left, left);
+        if (src == drawn) {
+            render_copy_run(dst, dst - pitch, n);
+        } else {
+            const int64_t end = w.buffer_end ? std::min<int64_t>(256, w.buffer_end - src) : 256;
+            if (end < kSpanLoads * 16 || high >= end) {
+                int64_t at = u;
+                for (int64_t i = 0; i < n; ++i, at += step) {
+                    const uint8_t texel = src[std::clamp<int64_t>(at >> 16, 0, 255)];
+                    dst[i] = light_row ? light_row[texel] : texel;
+                }
+            } else if (light_texels) {
+                shuffle_span_loads<LOADS>(dst, n, lit.light(src, low, high, light_row), 256, u, step);
+            } else {
+                shuffle_span_loads<LOADS>(dst, n, src, end, u, step);
+                if (light_row) render_light_line(dst, n, light_row, dst);
+            }
+        }
+        render_repeat_row(dst, pitch, rows, n);
+        drawn = src;
+        left -= rows;
+        dst += rows * pitch;
+        // One step past the texel row at most passes wrap once.
+        v += rows * v_step;
+        if (v >= wrap) v -= wrap;
+    }
+}
+
+// Draws an opaque wall's rows through shuffles when its columns allow; false when they do not.
+bool draw_wall_rows_shuffled(const WALL_ROWS &w) {
+    const int64_t last = w.u + (w.columns - 1) * w.step;
+    if (!g_render_shuffles || w.columns < 8 || std::abs(w.step) > kSpanLoads * 65536 ||
+        std::min(w.u, last) < 0)
+        return false;
+    const int64_t texels = std::abs(w.step);
+    if (texels <= 65536)
+        wall_rows_shuffled<1>(w);
+    else if (texels <= 2 * 65536)
+        wall_rows_shuffled<2>(w);
+    else if (texels <= 3 * 65536)
+        wall_rows_shuffled<3>(w);
+    else
+        wall_rows_shuffled<4>(w);
     return true;
 }
 #endif
@@ -291,14 +387,20 @@ void draw_wall_column(const WALL_COLUMN &c, int transparent, const uint8_t *blen
 
 void raster_reserve_rows(int rows) {
     if (rows <= s_span_rows) return;
-    auto *spans = (SPAN_ROW *)alloc_named((int)(rows * sizeof(SPAN_ROW)), "span tables in set view size");
-    if (!spans) {
+    // The span tables, then the level faces' texel rows by screen row.
+    const size_t spans_size = (size_t)rows * sizeof(SPAN_ROW);
+    auto *block = (uint8_t *)alloc_named((int)(spans_size + (size_t)kFaceRowSets * rows),
+                                         "span tables in set view size");
+    if (!block) {
         fatal_error("Not enough memory!");
         return;
     }
     if (s_spans) free_checked(s_spans);
-    s_spans = spans;
+    s_spans = reinterpret_cast<SPAN_ROW *>(block);
     s_span_rows = rows;
+    for (int i = 0; i < kFaceRowSets; ++i)
+        s_face_rows[i] =
+            FACE_ROWS{false, 0, 0, 0, 0, 0, 0, 0, -1, 0, false, block + spans_size + (size_t)i * rows};
 }
 
 void raster_free_tables() {
@@ -306,6 +408,7 @@ void raster_free_tables() {
     s_span_rows = 0;
     s_scan_top = 0;
     s_scan_bottom = -1;
+    for (FACE_ROWS &f : s_face_rows) f = FACE_ROWS{};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,6 +509,155 @@ void draw_textured_poly(const POLY_FACE *face, const uint8_t *texture, const uin
 // ---------------------------------------------------------------------------------------------
 // Level face
 
+namespace {
+
+// How the rows of a level face find their texel row: perspective-correct between the two edges'
+// distances, or linear.
+struct FACE_DEPTH {
+    bool perspective;
+    int64_t height;  // rows from the upper edge to the lower one
+    int64_t v_a, v_b;
+    double inv_a, inv_step, vz_a, vz_step;
+};
+
+// The texel row (not yet clamped) of the face's row k rows below its upper edge.
+inline int64_t face_texel_row(const FACE_DEPTH &d, int64_t k) {
+    if (d.perspective) {
+        double t = d.height ? (double)k / (double)d.height : 0.0;
+        double inv = d.inv_a + d.inv_step * t;
+        return render_trunc((d.vz_a + d.vz_step * t) / inv + 0.5) >> 16;
+    }
+    return (d.height ? d.v_a + (d.v_b - d.v_a) * k / d.height : d.v_a) >> 16;
+}
+
+// The texel rows of a face's screen rows first .. last (max_row at most 255).
+const uint8_t *face_rows(const FACE_DEPTH &d, int64_t row_a, int64_t row_b, int64_t dist_a, int64_t dist_b,
+                         int64_t first, int64_t last, int64_t max_row) {
+    for (FACE_ROWS &f : s_face_rows) {
+        if (f.valid && f.row_a == row_a && f.row_b == row_b && f.first == first && f.last == last &&
+            f.v_a == d.v_a && f.v_b == d.v_b && f.dist_a == dist_a && f.dist_b == dist_b &&
+            f.max_row == max_row && f.perspective == d.perspective)
+            return f.rows;
+    }
+    FACE_ROWS &f = s_face_rows[s_face_rows_next];
+    s_face_rows_next = (s_face_rows_next + 1) % kFaceRowSets;
+    f = FACE_ROWS{true,   row_a, row_b, d.v_a,   d.v_b,         dist_a,
+                  dist_b, first, last,  max_row, d.perspective, f.rows};
+    for (int64_t y = first; y <= last; ++y)
+        f.rows[y] = (uint8_t)std::clamp<int64_t>(face_texel_row(d, y - row_a), 0, max_row);
+    return f.rows;
+}
+
+// a + trunc(d * k / h) for k = k0, k0 + 1, ... (h > 0) without a division per step: |d| * k is
+// held as q * h + r with 0 <= r < h, and each step adds |d| = dq * h + dr to it, carrying r into q
+// when it reaches h; the value is a + q for d >= 0 and a - q below (the truncation of a negative
+// quotient is the negated floor of its magnitude's).
+struct EDGE_STEP {
+    int64_t value, r, dr, h, whole, carry;
+
+    EDGE_STEP(int64_t a, int64_t d, int64_t h0, int64_t k0) : h(h0) {
+        const int64_t sign = d < 0 ? -1 : 1, magnitude = d < 0 ? -d : d;
+        whole = sign * (magnitude / h);
+        dr = magnitude % h;
+        carry = sign;
+        value = a + sign * (magnitude * k0 / h);
+        r = magnitude * k0 % h;
+    }
+    void next() {
+        value += whole;
+        r += dr;
+        if (r >= h) {
+            r -= h;
+            value += carry;
+        }
+    }
+};
+
+// One row of a level face where the shuffles do not serve: runs of one texel filled at once when
+// pixels repeat texels four times or more, else pixel by pixel.
+inline void level_span(uint8_t *dst, int64_t x, int64_t end, const uint8_t *src, int64_t u, int64_t step,
+                       const uint8_t *light_row, bool fast) {
+    if (fast && step > 0 && step < 0x4000) {
+        while (x <= end) {
+            int64_t run = std::min(render_texel_run(u, step), end - x + 1);
+            uint8_t texel = src[(u >> 16) & 255];
+            render_fill_run(dst + x, run, end - x + 1, light_row ? light_row[texel] : texel);
+            x += run;
+            u += run * step;
+        }
+        return;
+    }
+    if (light_row) {
+        for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
+    } else {
+        for (; x <= end; ++x, u += step) dst[x] = src[(u >> 16) & 255];
+    }
+}
+
+// Everything the rows of a level face share.
+struct LEVEL_FACE {
+    int64_t row_a, first, last;
+    int64_t left_a, left_b, right_a, right_b, height;
+    int64_t texture_span;
+    const uint8_t *texture;
+    const uint8_t *light_row;   // NULL: unlit
+    const uint8_t *texel_rows;  // by screen row
+};
+
+#if defined(__x86_64__)
+// The rows of a level face whose texel columns all lie inside the texture row (texture_span at
+// most 256 texels): sixteen pixels to a few byte shuffles where a row has eight pixels or more
+// and steps at most kSpanLoads texels a pixel. The rows' ends step without a division.
+RENDER_SHUFFLES void level_rows_shuffled(const LEVEL_FACE &f) {
+    // In locals: the stores into the picture may alias any byte of memory.
+    const int64_t maxx = g_view.maxx, row_pitch = pitch();
+    const int64_t height = f.height ? f.height : 1;
+    const int64_t texture_span = f.texture_span;
+    const uint8_t *const texture = f.texture;
+    const uint8_t *const light_row = f.light_row;
+    const uint8_t *const texel_rows = f.texel_rows;
+    LIT_ROW lit;
+    EDGE_STEP left_edge(f.left_a, f.left_b - f.left_a, height, f.first - f.row_a);
+    EDGE_STEP right_edge(f.right_a, f.right_b - f.right_a, height, f.first - f.row_a);
+    uint8_t *dst = g_back_buffer + f.first * row_pitch;
+    for (int64_t y = f.first; y <= f.last; ++y, left_edge.next(), right_edge.next(), dst += row_pitch) {
+        const int64_t left = left_edge.value, right = right_edge.value;
+        if (right < left || right < 0 || left > maxx) continue;
+        const int64_t step = std::max<int64_t>(0, texture_span / (right - left + 1));
+        const int64_t x = std::max<int64_t>(left, 0);
+        const int64_t end = std::min<int64_t>(right, maxx);
+        const int64_t n = end - x + 1;
+        const int64_t u = (x - left) * step;
+        const uint8_t *src = texture + texel_rows[y] * 256;
+        if (n < 8 || step > kSpanLoads * 65536) {
+            level_span(dst, x, end, src, u, step, light_row, true);
+            continue;
+        }
+        bool light_pixels = false;
+        if (light_row) {
+            // The texels the row reads lit once when they are no more than its pixels, else its
+            // pixels lit.
+            const int64_t low = u >> 16, high = (u + (n - 1) * step) >> 16;
+            if (high - low < n)
+                src = lit.light(src, low, high, light_row);
+            else
+                light_pixels = true;
+        }
+        if (step <= 65536)
+            shuffle_span_loads<1, true>(dst + x, n, src, 256, u, step);
+        else if (step <= 2 * 65536)
+            shuffle_span_loads<2, true>(dst + x, n, src, 256, u, step);
+        else if (step <= 3 * 65536)
+            shuffle_span_loads<3, true>(dst + x, n, src, 256, u, step);
+        else
+            shuffle_span_loads<4, true>(dst + x, n, src, 256, u, step);
+        if (light_pixels) render_light_line(dst + x, n, light_row, dst + x);
+    }
+}
+#endif
+
+}  // namespace
+
 void draw_level_face(int near_left, int far_left, int near_right, int far_right, int near_row, int far_row,
                      int near_distance256, int far_distance256, int32_t far_v, int32_t near_v,
                      const uint8_t *texture, int near_flag, const uint8_t *light_row) {
@@ -426,69 +678,66 @@ void draw_level_face(int near_left, int far_left, int near_right, int far_right,
     int64_t first = std::max<int64_t>(row_a, 0);
     int64_t last = std::min<int64_t>(row_b, g_view.maxy);
     if (first > last) return;
+    // Every row's ends lie between the edges' ends: a face wholly left or right of the view
+    // draws nothing.
+    if (std::max(right_a, right_b) < 0 || std::min(left_a, left_b) > g_view.maxx) return;
     int floor_size = g_level_params.floor_size;
     if (floor_size <= 0) return;
     int max_row = (int)std::min<int64_t>(floor_size - 1, texture_max_row(texture, -1));
     if (max_row < 0) return;
     bool lit = g_lighting.face_lighting && render_is_lit(light_row);
-    bool perspective = near_flag && dist_a > 0 && dist_b > 0;
-    double inv_a = 0, inv_b = 0, vz_a = 0, vz_b = 0;
-    if (perspective) {
-        inv_a = 16777216.0 / (double)dist_a;
-        inv_b = 16777216.0 / (double)dist_b;
-        vz_a = (double)v_a * inv_a;
-        vz_b = (double)v_b * inv_b;
+    FACE_DEPTH depth{near_flag && dist_a > 0 && dist_b > 0, row_b - row_a, v_a, v_b, 0, 0, 0, 0};
+    if (depth.perspective) {
+        double inv_a = 16777216.0 / (double)dist_a;
+        double inv_b = 16777216.0 / (double)dist_b;
+        double vz_a = (double)v_a * inv_a;
+        double vz_b = (double)v_b * inv_b;
+        depth.inv_a = inv_a;
+        depth.inv_step = inv_b - inv_a;
+        depth.vz_a = vz_a;
+        depth.vz_step = vz_b - vz_a;
     }
     const int64_t height = row_b - row_a;
     const int64_t texture_span = (int64_t)floor_size * 65536 - 75000;
+    // The fast loops take the texel rows worked out for an earlier face at the same depths.
+    const uint8_t *texel_rows = g_render_fast_loops && s_spans && last < s_span_rows
+                                    ? face_rows(depth, row_a, row_b, dist_a, dist_b, first, last, max_row)
+                                    : nullptr;
+#if defined(__x86_64__)
+    if (texel_rows && g_render_shuffles && texture_span <= 256 * 65536) {
+        const LEVEL_FACE face{row_a,
+                              first,
+                              last,
+                              left_a,
+                              left_b,
+                              right_a,
+                              right_b,
+                              height,
+                              texture_span,
+                              texture,
+                              lit ? light_row : nullptr,
+                              texel_rows};
+        level_rows_shuffled(face);
+        return;
+    }
+#endif
     // In locals: the stores into the picture may alias any byte of memory.
     const int64_t maxx = g_view.maxx, row_pitch = pitch();
     uint8_t *const buffer = g_back_buffer;
     const bool fast = g_render_fast_loops;
-    const double inv_step = inv_b - inv_a, vz_step = vz_b - vz_a;
-#if defined(__x86_64__)
-    LIT_ROW lit_texels;
-#endif
     for (int64_t y = first; y <= last; ++y) {
         int64_t k = y - row_a;
         int64_t left = height ? left_a + (left_b - left_a) * k / height : left_a;
         int64_t right = height ? right_a + (right_b - right_a) * k / height : right_a;
         if (right < left || right < 0 || left > maxx) continue;
-        int64_t texel_row;
-        if (perspective) {
-            double t = height ? (double)k / (double)height : 0.0;
-            double inv = inv_a + inv_step * t;
-            texel_row = render_trunc((vz_a + vz_step * t) / inv + 0.5) >> 16;
-        } else {
-            texel_row = (height ? v_a + (v_b - v_a) * k / height : v_a) >> 16;
-        }
-        texel_row = std::clamp<int64_t>(texel_row, 0, max_row);
+        int64_t texel_row =
+            texel_rows ? texel_rows[y] : std::clamp<int64_t>(face_texel_row(depth, k), 0, max_row);
         int64_t end = std::min<int64_t>(right, maxx);
         int64_t step = std::max<int64_t>(0, texture_span / (right - left + 1));
         int64_t x = std::max<int64_t>(left, 0);
         int64_t u = (x - left) * step;
-        const uint8_t *src = texture + texel_row * 256;
-        uint8_t *dst = buffer + y * row_pitch;
-#if defined(__x86_64__)
-        if (fast && draw_span(dst + x, end - x + 1, src, u, step, lit ? light_row : nullptr, lit_texels))
-            continue;
-#endif
-        if (fast && step > 0 && step < 0x4000) {
-            // Four pixels or more to a texel: each texel's run is filled at once.
-            while (x <= end) {
-                int64_t run = std::min(render_texel_run(u, step), end - x + 1);
-                uint8_t texel = src[(u >> 16) & 255];
-                render_fill_run(dst + x, run, end - x + 1, lit ? light_row[texel] : texel);
-                x += run;
-                u += run * step;
-            }
-            continue;
-        }
-        if (lit) {
-            for (; x <= end; ++x, u += step) dst[x] = light_row[src[(u >> 16) & 255]];
-        } else {
-            for (; x <= end; ++x, u += step) dst[x] = src[(u >> 16) & 255];
-        }
+        level_span(buffer + y * row_pitch, x, end, texture + texel_row * 256, u, step,
+                   lit ? light_row : nullptr, fast);
     }
 }
 
@@ -587,28 +836,47 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
             uint8_t *const colours = g_render_lines.colours;
             const uint8_t *drawn = nullptr;
             uint8_t *dst = g_back_buffer + y * row_pitch + first;
-            for (; y <= end; ++y, dst += row_pitch) {
+#if defined(__x86_64__)
+            if (opaque &&
+                draw_wall_rows_shuffled(WALL_ROWS{texture, dst, row_pitch, end - y + 1, columns, ua, u_step,
+                                                  v, fixed_step, wrap, lit ? light_row : nullptr,
+                                                  in_buffer ? g_tile_buffer + g_tile_buffer_size : nullptr}))
+                return;
+#endif
+            while (y <= end) {
                 const uint8_t *src = texture + (v >> 16) * 256;
+                // The rows from y that read this texel row: v stays below the next texel row on
+                // the way, so below wrap too.
+                const int64_t rows =
+                    std::min(fixed_step > 0 ? render_texel_run(v, fixed_step) : end - y + 1, end - y + 1);
                 if (opaque) {
                     if (src == drawn)
                         render_copy_run(dst, dst - row_pitch, columns);
                     else
                         sample(dst, src, lit ? light_row : nullptr);
+                    render_repeat_row(dst, row_pitch, rows, columns);
                 } else {
                     if (src != drawn) {
                         sample(texels, src, nullptr);
                         if (lit && !blend_table) render_light_line(texels, columns, light_row, colours);
                     }
-                    if (!blend_table) {
-                        render_lay_line(dst, columns, texels, lit ? colours : texels);
-                    } else if (has_transparent) {
-                        render_blend_line(dst, columns, texels, blend_table);
-                    } else {
-                        for (int64_t i = 0; i < columns; ++i) dst[i] = blend_table[texels[i] * 256 + dst[i]];
+                    for (int64_t r = 0; r < rows; ++r) {
+                        uint8_t *row = dst + r * row_pitch;
+                        if (!blend_table) {
+                            render_lay_line(row, columns, texels, lit ? colours : texels);
+                        } else if (has_transparent) {
+                            render_blend_line(row, columns, texels, blend_table);
+                        } else {
+                            for (int64_t i = 0; i < columns; ++i)
+                                row[i] = blend_table[texels[i] * 256 + row[i]];
+                        }
                     }
                 }
                 drawn = src;
-                v += fixed_step;
+                y += rows;
+                dst += rows * row_pitch;
+                // One step past the texel row at most passes wrap once (fixed_step < wrap).
+                v += rows * fixed_step;
                 if (v >= wrap) v -= wrap;
             }
             return;

@@ -101,3 +101,29 @@ void render_light_line(const uint8_t *texels, int64_t n, const uint8_t *light_ro
 #pragma GCC unroll 4
     for (int64_t i = 0; i < n; ++i) colours[i] = light_row[texels[i]];
 }
+
+void render_repeat_row(uint8_t *row, int64_t pitch, int64_t rows, int64_t n) {
+    uint8_t *dst = row + pitch;
+    if (n >= 8 && n <= 4 * kBlock) {
+        // The row in up to four blocks (the last one ending with the row), held for every copy.
+        if (n <= kBlock) {
+            const Block8 a = load<Block8>(row), b = load<Block8>(row + n - 8);
+            for (int64_t r = 1; r < rows; ++r, dst += pitch) {
+                store(dst, a);
+                store(dst + n - 8, b);
+            }
+            return;
+        }
+        const int64_t last = n - kBlock;
+        const Block16 a = load<Block16>(row), b = load<Block16>(row + std::min(kBlock, last)),
+                      c = load<Block16>(row + std::min(2 * kBlock, last)), d = load<Block16>(row + last);
+        for (int64_t r = 1; r < rows; ++r, dst += pitch) {
+            store(dst, a);
+            store(dst + std::min(kBlock, last), b);
+            store(dst + std::min(2 * kBlock, last), c);
+            store(dst + last, d);
+        }
+        return;
+    }
+    for (int64_t r = 1; r < rows; ++r, dst += pitch) render_copy_run(dst, row, n);
+}

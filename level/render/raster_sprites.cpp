@@ -60,8 +60,8 @@ constexpr int64_t kMaxLoads = 4;
 // sprite reads, first) and, per load of sixteen texels from there, the lane each pixel takes
 // (0x80: none, left at 0). It returns the number of loads a block needs (above kMaxLoads: the
 // sprite is not planned) and sets columns to the number of source columns read.
-__attribute__((target("ssse3"))) int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n,
-                                                       int64_t &first, int64_t &columns) {
+RENDER_SHUFFLES int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n, int64_t &first,
+                                      int64_t &columns) {
     auto column = [&](int64_t i) { return std::clamp<int64_t>((u + i * du) >> 16, 0, bw - 1); };
     const int64_t blocks = (n + kBlock - 1) / kBlock;
     const int64_t end = std::max(n, kBlock) - 1;
@@ -115,8 +115,8 @@ __attribute__((target("ssse3"))) int64_t plan_shuffles(int64_t bw, int64_t u, in
 
 // Block j of a row: LOADS shuffles of sixteen texels each.
 template <int LOADS>
-__attribute__((target("ssse3"))) inline __m128i shuffle_block(const uint8_t *row, const int32_t *bases,
-                                                              const uint8_t *lanes, int64_t j) {
+RENDER_SHUFFLES inline __m128i shuffle_block(const uint8_t *row, const int32_t *bases, const uint8_t *lanes,
+                                             int64_t j) {
     const uint8_t *source = row + bases[j];
     const uint8_t *lane = lanes + j * LOADS * kBlock;
     __m128i block = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)),
@@ -133,7 +133,7 @@ __attribute__((target("ssse3"))) inline __m128i shuffle_block(const uint8_t *row
 // row's first pixel), its lanes past the row keeping their pixels. A lit sprite has its source
 // columns lit once per source row when there are no more of them than pixels, else its pixels.
 template <int LOADS>
-__attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t first, int64_t columns) {
+RENDER_SHUFFLES void shuffle_rows(const SPRITE_ROWS &s, int64_t first, int64_t columns) {
     // Everything in locals: the stores into the picture may alias any byte of memory.
     const uint8_t *const pixels = s.pixels;
     const int64_t bw = s.bw, last_row = s.bh - 1, dv = s.dv, pitch = s.pitch, n = s.n;
@@ -174,22 +174,53 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
     const uint8_t *colours = row_colours;
     uint8_t *dst = s.dst;
     int64_t v = s.v;
-    for (int64_t y = s.rows; y > 0; --y, v += dv, dst += pitch) {
-        const int64_t r = std::clamp<int64_t>(v >> 16, 0, last_row);
+    // The texels (and colours) of the source row for the row at v, when it is not the last one's.
+    auto sample = [&](int64_t at) {
+        const int64_t r = std::clamp<int64_t>(at >> 16, 0, last_row);
         const uint8_t *src = pixels + r * bw;
-        if (src != sampled) {
-            sampled = src;
-            texels = src + first;
-            if (src + reach > end) {
-                // Shuffles near the bitmap's end read from a copy of the columns.
-                __builtin_memcpy(row_texels, texels, columns);
-                texels = row_texels;
-            }
-            if (prelit)
-                colours = lit + (r - lit_first) * lit_stride;
-            else if (light_columns)
-                render_light_line(texels, columns, light_row, row_colours);
+        if (src == sampled) return false;
+        sampled = src;
+        texels = src + first;
+        if (src + reach > end) {
+            // Shuffles near the bitmap's end read from a copy of the columns.
+            __builtin_memcpy(row_texels, texels, columns);
+            texels = row_texels;
         }
+        if (prelit)
+            colours = lit + (r - lit_first) * lit_stride;
+        else if (light_columns)
+            render_light_line(texels, columns, light_row, row_colours);
+        return true;
+    };
+    if (!blend_table && (!light_row || light_columns) && blocks <= 2) {
+        // One or two blocks a row: the source row's shuffled blocks are held while the rows show
+        // the same source row, and every row is two loads and two stores a block.
+        __m128i colour0 = zero, keep0 = zero, colour1 = zero, keep1 = zero;
+        for (int64_t y = s.rows; y > 0; --y, v += dv, dst += pitch) {
+            if (sample(v)) {
+                const __m128i t0 = shuffle_block<LOADS>(texels, bases, lanes, 0);
+                keep0 = _mm_or_si128(_mm_cmpeq_epi8(t0, zero), cut);
+                colour0 = light_row ? shuffle_block<LOADS>(colours, bases, lanes, 0) : t0;
+                if (blocks == 2) {
+                    const __m128i t1 = shuffle_block<LOADS>(texels, bases, lanes, 1);
+                    keep1 = _mm_cmpeq_epi8(t1, zero);
+                    colour1 = light_row ? shuffle_block<LOADS>(colours, bases, lanes, 1) : t1;
+                }
+            }
+            const __m128i old0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
+            if (blocks == 2) {
+                const __m128i old1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + last_start));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_blendv_epi8(colour0, old0, keep0));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + last_start),
+                                 _mm_blendv_epi8(colour1, old1, keep1));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_blendv_epi8(colour0, old0, keep0));
+            }
+        }
+        return;
+    }
+    for (int64_t y = s.rows; y > 0; --y, v += dv, dst += pitch) {
+        sample(v);
         if (blend_table) {
             for (int64_t j = 0; j < blocks; ++j)
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(line + std::min(j * kBlock, last_start)),
@@ -220,8 +251,7 @@ __attribute__((target("ssse3"))) void shuffle_rows(const SPRITE_ROWS &s, int64_t
             uint8_t *at = dst + std::min(j * kBlock, last_start);
             const __m128i old =
                 j == blocks - 1 ? last_old : _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
-                             _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, c)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm_blendv_epi8(c, old, keep));
         }
     }
 }

@@ -133,9 +133,11 @@ void draw_sprite_text(const char *text, double x, double y, int tint, int bright
 // cut where their texture wraps). On by default; tests compare the two.
 extern bool g_render_fast_loops;
 // Whether the fast loops may gather texels sixteen at a time by byte shuffles (x86-64 processors
-// with SSSE3, where it is on by default); off, they take their portable forms. Tests hold both to
+// with SSE4.1, where it is on by default); off, they take their portable forms. Tests hold both to
 // the plain loops.
 extern bool g_render_shuffles;
+// The instruction set of the functions that shuffle.
+#define RENDER_SHUFFLES __attribute__((target("sse4.1")))
 
 // ---------------------------------------------------------------------------------------------
 // Helpers shared by the renderer's files
@@ -213,6 +215,9 @@ inline void render_copy_run(uint8_t *dst, const uint8_t *src, int64_t n) {
         for (int64_t i = 0; i < n; ++i) dst[i] = src[i];
     }
 }
+
+// Copies the n pixels from row into the rows - 1 rows below it, pitch bytes apart.
+void render_repeat_row(uint8_t *row, int64_t pitch, int64_t rows, int64_t n);
 
 // Truncates toward zero, holding the result within +-2^28 so that later fixed-point sums cannot
 // overflow; NaN gives 0.

@@ -200,6 +200,46 @@ TEST(ViewRender, ObjectIsCutAtTheBlockSurface) {
     }
 }
 
+// A floor wider than the view reaches both side edges on every screen row it covers, at the far
+// rows too, where the cells at the edges are only a few pixels wide and partly outside the view.
+TEST(ViewRender, FloorWiderThanTheViewReachesBothEdges) {
+    for (auto [maxx, maxy] : {std::pair{319, 199}, {1279, 799}}) {
+        ViewWorld w(80, 40, 12, maxx, maxy);
+        define_block_tile(w, 1, {kUp, kDown, kLowX, kNear, kHighX, kFar});
+        for (int z = 0; z < 40; ++z)
+            for (int x = 0; x < 80; ++x) w.block(x, z, 1, 0, -4);
+        for (double x : {480.0, 485.5, 491.0})
+            for (int pitch : {0, -40}) {
+                SCOPED_TRACE(testing::Message() << maxx << " x " << x << " pitch " << pitch);
+                g_view.pitch = pitch;
+                w.render(x, 20.0, 40 * 12 - 6.0);
+                int first = 0;
+                while (first <= g_view.maxy && w.pixel(w.width() / 2, first) != kUp) ++first;
+                ASSERT_LT(first, g_view.maxy - 10);
+                for (int y = first + 1; y <= g_view.maxy; ++y) {
+                    ASSERT_EQ(w.pixel(0, y), kUp) << y;
+                    ASSERT_EQ(w.pixel(g_view.maxx, y), kUp) << y;
+                }
+            }
+        g_view.pitch = 0;
+    }
+}
+
+// A cell whose faces all lie below the view still draws the object standing in it.
+TEST(ViewRender, ObjectOfACellWhoseFacesAreOutOfViewIsDrawn) {
+    ViewWorld w(10, 10);
+    define_block_tile(w, 1, {kUp, kDown, kLowX, kNear, kHighX, kFar});
+    w.block(4, 8, 1, -300, -310);
+    w.add_sprite(
+        1, 8, 8, [](int, int) { return 90; }, 400, 8);
+    w.add_object(1, 54.0, -300.0, 102.0, {{4, 8}});
+    w.render(54.0, 20.0, 110.0);
+    EXPECT_EQ(w.count(kUp) + w.count(kNear) + w.count(kLowX) + w.count(kHighX), 0);
+    ViewWorld::Box b = w.box(90);
+    EXPECT_GE(b.top, 0);
+    EXPECT_EQ(b.bottom, g_view.maxy);
+}
+
 // A translucent object listed in three cells is drawn once per cell, cut to that cell; every
 // column is blended exactly once.
 TEST(ViewRender, WideTranslucentObjectIsBlendedOncePerColumn) {
