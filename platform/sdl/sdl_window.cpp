@@ -136,13 +136,16 @@ class SdlWindow final : public WindowService {
         send_message(wnd, msg::destroy, 0, 0);
         WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return;
-        if (!w->gone) {
-            if (w->renderer) sdl_video_renderer_gone(wnd);
+        // A renderer of the window's surface is the program's memory alone, and no window frees
+        // it, so it goes even when someone else destroyed the X window; one of SDL's own goes with
+        // the SDL window.
+        if (w->renderer && (!w->gone || w->canvas)) {
+            sdl_video_renderer_gone(wnd);
             if (w->picture) SDL_DestroyTexture(w->picture);
             w->menu_view.reset();  // its texture belongs to the renderer
-            if (w->renderer) SDL_DestroyRenderer(w->renderer);
-            if (w->window) SDL_DestroyWindow(w->window);
+            SDL_DestroyRenderer(w->renderer);
         }
+        if (!w->gone && w->window) SDL_DestroyWindow(w->window);
         w->window = nullptr;
         w->renderer = nullptr;
         w->canvas = nullptr;
