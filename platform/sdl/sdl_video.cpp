@@ -9,9 +9,11 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
+#include "platform/indexed_rows.h"
 #include "platform/pl_sdl_display.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_init.h"
@@ -286,11 +288,7 @@ class SdlVideo final : public MemoryVideo {
     // they are at 32.
     class Rows {
       public:
-        explicit Rows(const FrameView &f) : f_(f) {
-            if (f.bpp == 8)
-                for (int i = 0; i < 256; i++)
-                    table_[i] = std::uint32_t(f.palette[i].r) << 16 | std::uint32_t(f.palette[i].g) << 8 |
-                                f.palette[i].b;
+        explicit Rows(const FrameView &f) : f_(f), indexed_(palette_table(f).data()) {
             red_ = channel(f.rmask);
             green_ = channel(f.gmask);
             blue_ = channel(f.bmask);
@@ -301,11 +299,9 @@ class SdlVideo final : public MemoryVideo {
             const std::uint8_t *s =
                 f_.bits + static_cast<std::ptrdiff_t>(y) * f_.pitch + x0 * ((f_.bpp + 7) / 8);
             switch (f_.bpp) {
-                case 8: {
-                    const std::uint32_t *table = table_;
-                    for (std::int32_t x = 0; x < n; x++) d[x] = table[s[x]];
+                case 8:
+                    indexed_.convert(reinterpret_cast<std::uint8_t *>(d), s, n);
                     break;
-                }
                 case 16: {
                     const Channel red = red_, green = green_, blue = blue_;
                     for (std::int32_t x = 0; x < n; x++) {
@@ -327,6 +323,15 @@ class SdlVideo final : public MemoryVideo {
         }
 
       private:
+        // The 8-bit palette as 0xRRGGBB pixels (nothing at other depths).
+        static std::array<std::uint32_t, 256> palette_table(const FrameView &f) {
+            std::array<std::uint32_t, 256> t{};
+            if (f.bpp == 8)
+                for (int i = 0; i < 256; i++)
+                    t[i] = std::uint32_t(f.palette[i].r) << 16 | std::uint32_t(f.palette[i].g) << 8 |
+                           f.palette[i].b;
+            return t;
+        }
         // A 16-bit channel: its mask moved down to bit 0 and the shift that gets it there.
         struct Channel {
             std::uint32_t mask = 0;
@@ -346,7 +351,7 @@ class SdlVideo final : public MemoryVideo {
             return c.mask ? ((v >> c.shift) & c.mask) * 255 / c.mask : 0;
         }
         const FrameView &f_;
-        std::uint32_t table_[256] = {};
+        IndexedRows indexed_;
         Channel red_, green_, blue_;
     };
 
