@@ -110,17 +110,22 @@ endfunction()
 # the sources and run as one CTest case.
 # zr_add_xvfb_test(NAME SCRIPT file ARGS arg...): a script of the folder that drives whole programs
 # (given as its arguments), run as one CTest case.
-# Either runs under a virtual X display (1280 x 1024 x 24) when xvfb-run is there, one at a time,
+# zr_add_xvfb_test(NAME AGAIN program ENV var=value...): a test program made above run once more,
+# with more settings in its environment.
+# Each runs under a virtual X display (1280 x 1024 x 24) when xvfb-run is there, one at a time,
 # since xvfb-run -a picks a free display number and races with other starts. The server never
 # resets: by default it does when its last client goes, and refuses the connections made during
 # the reset, which a test that starts and kills copies of the game one after another meets. SDL's
 # leaks are suppressed for the sanitizer build. A program has 120 s, a script (which starts
 # programs) 240 s.
 function(zr_add_xvfb_test name)
-  cmake_parse_arguments(T "" "SCRIPT" "LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "SCRIPT;AGAIN" "LIBS;ARGS;ENV" ${ARGN})
   if(T_SCRIPT)
     set(command ${CMAKE_CURRENT_SOURCE_DIR}/${T_SCRIPT} ${T_ARGS})
     set(timeout 240)
+  elseif(T_AGAIN)
+    set(command $<TARGET_FILE:${T_AGAIN}>)
+    set(timeout 120)
   else()
     add_executable(${name} ${T_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${T_LIBS} zr_platform_sdl GTest::gtest GTest::gtest_main)
@@ -135,5 +140,5 @@ function(zr_add_xvfb_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK xvfb
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/sdl_leaks.supp")
+                       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/sdl_leaks.supp;${T_ENV}")
 endfunction()

@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "display/dsp_core.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "platform/indexed_rows.h"
 
 ZR_DSP_SLOTS g_zr_dsp_slots;
 
@@ -103,108 +100,14 @@ void zr_dsp_clear_8(const pl::Locked *s, uint8_t value) {
     clear_all(s, value);
 }
 
-namespace {
-
-// One row of 8-bit indices through the 32-bit table, four pixels to a store.
-void row_8_32(uint8_t *dst, const uint8_t *src, int n, const uint32_t *table) {
-    int x = 0;
-    for (; x + 4 <= n; x += 4) {
-        uint32_t four[4] = {table[src[x]], table[src[x + 1]], table[src[x + 2]], table[src[x + 3]]};
-        std::memcpy(dst + 4 * x, four, sizeof four);
-    }
-    for (; x < n; x++) std::memcpy(dst + 4 * x, &table[src[x]], 4);
-}
-
-#if defined(__x86_64__)
-#define ZR_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-
-// One byte plane of the table (byte k of every entry) in four registers: a byte permute of two
-// registers looks up 128 entries, and bit 7 of the index picks the pair.
-struct Plane {
-    __m512i r0, r1, r2, r3;
-};
-
-ZR_VBMI inline Plane load_plane(const uint32_t *table, int k) {
-    alignas(64) uint8_t bytes[256];
-    for (int i = 0; i < 256; i++) bytes[i] = static_cast<uint8_t>(table[i] >> (8 * k));
-    return Plane{_mm512_load_si512(bytes), _mm512_load_si512(bytes + 64), _mm512_load_si512(bytes + 128),
-                 _mm512_load_si512(bytes + 192)};
-}
-
-ZR_VBMI inline __m512i look_up(const Plane &p, __m512i index, __mmask64 high) {
-    return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(p.r0, index, p.r1),
-                                  _mm512_permutex2var_epi8(p.r2, index, p.r3));
-}
-
-// 64 pixels at a time: the four byte planes looked up, then interleaved into pixels by two more
-// rounds of permutes: byte pairs of two planes for pixels 0..31 and 32..63, then the two pairs of
-// each pixel for pixels 0..15 and 16..31 of a half.
-ZR_VBMI void rows_8_32_vbmi(const pl::Locked *s, const ZR_BITMAP *b, int x0, int y0, int y1, int n,
-                            const uint32_t *table) {
-    const Plane p0 = load_plane(table, 0), p1 = load_plane(table, 1), p2 = load_plane(table, 2),
-                p3 = load_plane(table, 3);
-    alignas(64) uint8_t pairs[2][64];
-    alignas(64) uint16_t quads[2][32];
-    for (int i = 0; i < 32; i++)
-        for (int h = 0; h < 2; h++) {
-            pairs[h][2 * i] = static_cast<uint8_t>(32 * h + i);
-            pairs[h][2 * i + 1] = static_cast<uint8_t>(64 + 32 * h + i);
-        }
-    for (int i = 0; i < 16; i++)
-        for (int h = 0; h < 2; h++) {
-            quads[h][2 * i] = static_cast<uint16_t>(16 * h + i);
-            quads[h][2 * i + 1] = static_cast<uint16_t>(32 + 16 * h + i);
-        }
-    const __m512i pair_lo = _mm512_load_si512(pairs[0]), pair_hi = _mm512_load_si512(pairs[1]);
-    const __m512i quad_lo = _mm512_load_si512(quads[0]), quad_hi = _mm512_load_si512(quads[1]);
-    for (int y = y0; y < y1; y++) {
-        const uint8_t *src = b->pixels + static_cast<std::ptrdiff_t>(y) * b->width + x0;
-        uint8_t *dst = row_at(s, b->x + x0, b->y + y, 4);
-        int x = 0;
-        for (; x + 64 <= n; x += 64) {
-            __m512i index = _mm512_loadu_si512(src + x);
-            __mmask64 high = _mm512_movepi8_mask(index);
-            __m512i c0 = look_up(p0, index, high), c1 = look_up(p1, index, high);
-            __m512i c2 = look_up(p2, index, high), c3 = look_up(p3, index, high);
-            __m512i b01_lo = _mm512_permutex2var_epi8(c0, pair_lo, c1);
-            __m512i b01_hi = _mm512_permutex2var_epi8(c0, pair_hi, c1);
-            __m512i b23_lo = _mm512_permutex2var_epi8(c2, pair_lo, c3);
-            __m512i b23_hi = _mm512_permutex2var_epi8(c2, pair_hi, c3);
-            _mm512_storeu_si512(dst + 4 * x, _mm512_permutex2var_epi16(b01_lo, quad_lo, b23_lo));
-            _mm512_storeu_si512(dst + 4 * x + 64, _mm512_permutex2var_epi16(b01_lo, quad_hi, b23_lo));
-            _mm512_storeu_si512(dst + 4 * x + 128, _mm512_permutex2var_epi16(b01_hi, quad_lo, b23_hi));
-            _mm512_storeu_si512(dst + 4 * x + 192, _mm512_permutex2var_epi16(b01_hi, quad_hi, b23_hi));
-        }
-        row_8_32(dst + 4 * x, src + x, n - x, table);
-    }
-}
-
-// The byte permutes pay once a picture is wide enough to fill them.
-bool vbmi_rows(int n) {
-    static const bool has = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-    return has && n >= 64;
-}
-#endif
-
-}  // namespace
-
 void zr_dsp_present_8_32(const pl::Locked *s, const ZR_BITMAP *b) {
     Span c = visible(s, b, 8);
     if (c.empty()) return;
-    // A local copy of the table: the surface writes cannot alias it, so it stays in registers'
-    // reach, and four pixels go out in one store.
-    uint32_t table[256];
-    std::memcpy(table, g_zr_dsp_state.index_32, sizeof table);
+    const pl::IndexedRows rows(g_zr_dsp_state.index_32);
     const int n = c.x1 - c.x0;
-#if defined(__x86_64__)
-    if (vbmi_rows(n)) {
-        rows_8_32_vbmi(s, b, c.x0, c.y0, c.y1, n, table);
-        return;
-    }
-#endif
     for (int y = c.y0; y < c.y1; y++) {
         const uint8_t *src = b->pixels + static_cast<std::ptrdiff_t>(y) * b->width + c.x0;
-        row_8_32(row_at(s, b->x + c.x0, b->y + y, 4), src, n, table);
+        rows.convert(row_at(s, b->x + c.x0, b->y + y, 4), src, n);
     }
 }
 

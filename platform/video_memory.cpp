@@ -393,13 +393,13 @@ void MemoryVideo::lose_surfaces() {
         if (m.alive && m.video_memory) m.lost = true;
 }
 
-void MemoryVideo::represent() {
-    show_primary();
+bool MemoryVideo::represent() {
+    return show_primary();
 }
 
-void MemoryVideo::show_primary() {
+bool MemoryVideo::show_primary() {
     Mem *p = get(Surface{primary_});
-    if (!p || p->lost) return;
+    if (!p || p->lost) return false;
     FrameView f;
     f.bpp = p->bpp;
     f.pitch = p->pitch;
@@ -414,11 +414,11 @@ void MemoryVideo::show_primary() {
         f.height = p->h;
     } else {
         // Window mode: the client area of the window that the device works for.
-        if (!win().is_window(coop_)) return;
+        if (!win().is_window(coop_)) return false;
         Point o = win().client_to_screen(coop_, Point{0, 0});
         Rect c = win().client_rect(coop_);
         Rect r = clip_to(Rect{o.x, o.y, o.x + width(c), o.y + height(c)}, p->w, p->h);
-        if (empty(r)) return;
+        if (empty(r)) return false;
         f.x = r.left - o.x;  // a window partly off the screen shows the part that is on it
         f.y = r.top - o.y;
         f.bits =
@@ -427,6 +427,7 @@ void MemoryVideo::show_primary() {
         f.height = height(r);
     }
     present(f);
+    return true;
 }
 
 }  // namespace pl

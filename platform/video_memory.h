@@ -56,8 +56,9 @@ class MemoryVideo : public VideoService {
 
     // Marks the primary chain lost (focus lost in fullscreen, a device reset).
     void lose_surfaces();
-    // Shows the visible picture again (expose, resize).
-    void represent();
+    // Shows the visible picture again (expose, resize); false when there is none to show (no
+    // primary, lost surfaces, the window gone or off the screen).
+    bool represent();
     bool fullscreen() const { return device_ && flip_chain_ && primary_ != 0; }
     const VideoMode &mode_in_force() const { return mode_; }
     // Drops every object without presenting (back-end reset).
@@ -83,7 +84,7 @@ class MemoryVideo : public VideoService {
     };
     Mem *get(Surface s);
     Surface make(std::int32_t w, std::int32_t h, bool video_memory);
-    void show_primary();
+    bool show_primary();
     static void fill_rect(Mem &m, Rect r, std::uint32_t value);
 
     bool device_ = false, upgraded_ = false;

@@ -6,11 +6,18 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace pl {
 
 SDL_Window *sdl_window_for(Wnd w);
+// The window's renderer; one that draws onto the window's surface is made again, with that
+// surface, when the window's size has changed.
 SDL_Renderer *sdl_renderer_for(Wnd w);
+// The window's surface that its renderer draws onto, when it draws in software (null otherwise);
+// valid until the next sdl_renderer_for. A frame written into it shows with sdl_present.
+SDL_Surface *sdl_canvas_for(Wnd w);
+void sdl_present(Wnd w);
 bool sdl_has_focus(Wnd w);
 // The window is shown fullscreen on the desktop (true) or as a normal window; its geometry as the
 // engine sees it stays what the engine set.

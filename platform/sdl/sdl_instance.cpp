@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -143,9 +144,16 @@ bool InstanceLock::other_instance_raise(const char *class_name) {
 }
 
 bool InstanceLock::raise_requested() {
-    for (int fd : listen_fds_) {
-        if (fd < 0) continue;
-        int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    // Asked on every pass of the event pump, hundreds of times a second: an accept with nothing
+    // waiting makes and drops a socket in the kernel each time, a poll only looks.
+    pollfd p[2];
+    int n = 0;
+    for (int fd : listen_fds_)
+        if (fd >= 0) p[n++] = pollfd{fd, POLLIN, 0};
+    if (n == 0 || ::poll(p, static_cast<nfds_t>(n), 0) <= 0) return false;
+    for (int i = 0; i < n; i++) {
+        if (!(p[i].revents & POLLIN)) continue;
+        int c = ::accept4(p[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) continue;
         ::close(c);
         return true;

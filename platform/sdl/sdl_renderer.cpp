@@ -49,9 +49,15 @@ bool software_opengl(SDL_Renderer *r) {
     return sdl_software_gl_name(reinterpret_cast<const char *>(get_string(kRenderer)));
 }
 
-SDL_Renderer *software(SDL_Window *window) {
+SDL_Renderer *software(SDL_Window *window, SDL_Surface **canvas) {
     // The window's image stays SDL's plain X image, not a texture of the OpenGL rasteriser.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Surface *s = SDL_GetWindowSurface(window)) {
+        if (SDL_Renderer *r = SDL_CreateSoftwareRenderer(s)) {
+            *canvas = s;
+            return r;
+        }
+    }
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
@@ -63,19 +69,20 @@ bool sdl_windows_use_opengl() {
     return g_choice != Choice::software;
 }
 
-SDL_Renderer *sdl_create_renderer(SDL_Window *window) {
+SDL_Renderer *sdl_create_renderer(SDL_Window *window, SDL_Surface **canvas) {
     decide();
+    *canvas = nullptr;
     const bool chosen_by_user = asked_driver() != nullptr;
-    if (!chosen_by_user && g_choice == Choice::software) return software(window);
+    if (!chosen_by_user && g_choice == Choice::software) return software(window, canvas);
     SDL_Renderer *r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (r && !chosen_by_user && g_choice == Choice::unknown) {
         g_choice = software_opengl(r) ? Choice::software : Choice::accelerated;
         if (g_choice == Choice::software) {
             SDL_DestroyRenderer(r);
-            r = software(window);
+            r = software(window, canvas);
         }
     }
-    if (!r) r = software(window);  // no OpenGL at all
+    if (!r) r = software(window, canvas);  // no OpenGL at all
     return r;
 }
 

@@ -49,7 +49,7 @@ void sdl_paint_picture(WndRec &w, const Picture8 &p) {
         SDL_Rect d{0, 0, p.width, p.height};
         SDL_RenderCopy(w.renderer, w.picture, nullptr, &d);
     }
-    SDL_RenderPresent(w.renderer);
+    sdl_present(w);
 }
 
 void sdl_set_icon(SDL_Window *sw, const char *name) {

@@ -102,7 +102,8 @@ class SdlWindow final : public WindowService {
         if (!sw && gl)
             sw = SDL_CreateWindow(t.c_str(), outer.left + frame.left, outer.top + frame.top, w, h, flags);
         if (!sw) return Wnd{};
-        SDL_Renderer *r = sdl_create_renderer(sw);
+        SDL_Surface *canvas = nullptr;
+        SDL_Renderer *r = sdl_create_renderer(sw, &canvas);
         if (!r) {
             SDL_DestroyWindow(sw);
             return Wnd{};
@@ -120,6 +121,9 @@ class SdlWindow final : public WindowService {
         rec->topmost = topmost;
         rec->window = sw;
         rec->renderer = r;
+        rec->canvas = canvas;
+        rec->canvas_w = w;
+        rec->canvas_h = h;
         model_.give_class_menu(*rec);
         sdl_set_icon(sw, model_.class_icon(rec->class_name));
         if (style & ws::visible) show_window(Wnd{hnd}, sw::show);
@@ -132,14 +136,19 @@ class SdlWindow final : public WindowService {
         send_message(wnd, msg::destroy, 0, 0);
         WndRec *w = handle_find(model_.wnds, wnd.v);
         if (!w) return;
-        if (!w->gone) {
+        // A renderer of the window's surface is the program's memory alone, and no window frees
+        // it, so it goes even when someone else destroyed the X window; one of SDL's own goes with
+        // the SDL window.
+        if (w->renderer && (!w->gone || w->canvas)) {
+            sdl_video_renderer_gone(wnd);
             if (w->picture) SDL_DestroyTexture(w->picture);
             w->menu_view.reset();  // its texture belongs to the renderer
-            if (w->renderer) SDL_DestroyRenderer(w->renderer);
-            if (w->window) SDL_DestroyWindow(w->window);
+            SDL_DestroyRenderer(w->renderer);
         }
+        if (!w->gone && w->window) SDL_DestroyWindow(w->window);
         w->window = nullptr;
         w->renderer = nullptr;
+        w->canvas = nullptr;
         w->picture = nullptr;
         menu_table().destroy(w->menu);  // a window's menu goes with it
         model_.forget_window(wnd);
@@ -276,6 +285,7 @@ class SdlWindow final : public WindowService {
     int show_dialog(const DialogView &view) override { return sdl_show_dialog(view); }
 
     void paint_picture(Wnd wnd, const Picture8 &p) override {
+        sdl_renderer_for(wnd);  // a canvas of the window's present size
         if (WndRec *w = handle_find(model_.wnds, wnd.v)) sdl_paint_picture(*w, p);
     }
 
@@ -308,7 +318,42 @@ SDL_Window *sdl_window_for(Wnd w) {
 
 SDL_Renderer *sdl_renderer_for(Wnd w) {
     WndRec *r = rec(w);
-    return r && !r->gone ? r->renderer : nullptr;
+    if (!r || r->gone) return nullptr;
+    if (r->canvas) {
+        // SDL makes the window's surface again after a change of its size and frees the one the
+        // renderer draws onto when it is next fetched: the renderer and its textures go first.
+        int cw = 0, ch = 0;
+        SDL_GetWindowSize(r->window, &cw, &ch);
+        if (r->canvas_stale || cw != r->canvas_w || ch != r->canvas_h) {
+            sdl_drop_renderer(w);
+            r = rec(w);
+            if (!r) return nullptr;
+            r->renderer = sdl_create_renderer(r->window, &r->canvas);
+            r->canvas_w = cw;
+            r->canvas_h = ch;
+            r->canvas_stale = false;
+        }
+    }
+    return r->renderer;
+}
+
+SDL_Surface *sdl_canvas_for(Wnd w) {
+    WndRec *r = rec(w);
+    return r && !r->gone && r->renderer ? r->canvas : nullptr;
+}
+
+void sdl_present(WndRec &w) {
+    if (w.gone || !w.renderer) return;
+    if (!w.canvas) {
+        SDL_RenderPresent(w.renderer);
+        return;
+    }
+    SDL_RenderFlush(w.renderer);
+    if (SDL_UpdateWindowSurface(w.window) != 0) w.canvas_stale = true;
+}
+
+void sdl_present(Wnd w) {
+    if (WndRec *r = rec(w)) sdl_present(*r);
 }
 
 bool sdl_has_focus(Wnd w) {
@@ -334,6 +379,7 @@ void sdl_drop_renderer(Wnd w) {
     SDL_DestroyRenderer(r->renderer);
     r->picture = nullptr;
     r->renderer = nullptr;
+    r->canvas = nullptr;
 }
 
 }  // namespace pl

@@ -35,6 +35,9 @@ struct WndRec {
     Menu menu;
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
+    SDL_Surface *canvas = nullptr;   // the window's surface that the software renderer draws onto
+    int canvas_w = 0, canvas_h = 0;  // the window's size when the canvas was fetched
+    bool canvas_stale = false;       // SDL refused to show it: fetched again before the next drawing
     SDL_Texture *picture = nullptr;
     Uint32 echo_until = 0;
     bool gdi_visible = false;  // fullscreen: the menu may be drawn over the picture
@@ -84,6 +87,8 @@ void sdl_redraw_changed_menus();
 // The window's own pictures (sdl_splash.cpp): the splash, and the class's icon resource with its
 // first colour transparent.
 void sdl_paint_picture(WndRec &w, const Picture8 &p);
+// Shows what the window's renderer drew (onto the canvas, or its own output).
+void sdl_present(WndRec &w);
 void sdl_set_icon(SDL_Window *sw, const char *name);
 
 }  // namespace pl

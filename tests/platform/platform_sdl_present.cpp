@@ -102,7 +102,9 @@ TEST(SdlPresent, FullscreenPicturesAreSdlsOwnStretch) {
     }
     pl::win().destroy_window(w);
     pl::win().unregister_class("ZRVANTO-PRESENT");
-    pl::sdl_quit();
+    // A renderer asked for by name gets a window made for OpenGL, whose library SDL's quit unloads;
+    // the leak checker would then report that library's own blocks as an unknown module's.
+    if (!std::getenv("SDL_RENDER_DRIVER")) pl::sdl_quit();
 }
 
 }  // namespace
