@@ -138,7 +138,7 @@ function(zr_add_xvfb_test name)
   else()
     add_test(NAME ${name} COMMAND ${command})
   endif()
+  set(env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/sdl_leaks.supp" ${T_ENV})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK xvfb
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/sdl_leaks.supp;${T_ENV}")
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ENVIRONMENT "${env}")
 endfunction()

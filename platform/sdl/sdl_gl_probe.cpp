@@ -18,6 +18,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/pl_gl.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -42,11 +44,9 @@ constexpr char kHardware = 'h', kSoftware = 's', kUnknown = 'u';
 // GLX's entry points and values, taken from the library the child loads (SDL's own choice of
 // library, unless SDL_VIDEO_GL_DRIVER names another).
 constexpr int kGlxRgba = 4, kGlxDoubleBuffer = 5;
-constexpr unsigned kGlRenderer = 0x1F01;
 using ChooseVisual = XVisualInfo *(*)(Display *, int, int *);
 using CreateContext = void *(*)(Display *, XVisualInfo *, void *, Bool);
 using MakeCurrent = Bool (*)(Display *, unsigned long, void *);
-using GetString = const unsigned char *(*)(unsigned);
 
 char renderer_kind() {
     const char *library = std::getenv("SDL_VIDEO_GL_DRIVER");
@@ -55,7 +55,7 @@ char renderer_kind() {
     auto choose = reinterpret_cast<ChooseVisual>(dlsym(gl, "glXChooseVisual"));
     auto create = reinterpret_cast<CreateContext>(dlsym(gl, "glXCreateContext"));
     auto make_current = reinterpret_cast<MakeCurrent>(dlsym(gl, "glXMakeCurrent"));
-    auto get_string = reinterpret_cast<GetString>(dlsym(gl, "glGetString"));
+    auto get_string = reinterpret_cast<SdlGlGetString>(dlsym(gl, "glGetString"));
     if (!choose || !create || !make_current || !get_string) return kUnknown;
     Display *display = XOpenDisplay(nullptr);
     if (!display) return kUnknown;
@@ -69,7 +69,7 @@ char renderer_kind() {
                                         visual->visual, CWColormap | CWBorderPixel, &a);
     void *context = create(display, visual, nullptr, True);
     if (!context || !make_current(display, window, context)) return kUnknown;
-    const char *name = reinterpret_cast<const char *>(get_string(kGlRenderer));
+    const char *name = reinterpret_cast<const char *>(get_string(gl::renderer));
     if (!name) return kUnknown;
     return sdl_software_gl_name(name) ? kSoftware : kHardware;
 }
@@ -108,7 +108,7 @@ GlKind sdl_probe_opengl() {
         ready = poll(&p, 1, kAnswerMs);
     } while (ready < 0 && errno == EINTR);
     if (ready != 1 || read(fds[0], &answer, 1) != 1) answer = kUnknown;
-    if (ready == 0) kill(pid, SIGKILL);
+    if (ready <= 0) kill(pid, SIGKILL);  // silent, or the wait itself failed
     close(fds[0]);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }

@@ -16,4 +16,7 @@ GlKind sdl_probe_opengl();
 // The renderer string (GL_RENDERER) names a software rasteriser.
 bool sdl_software_gl_name(const char *renderer);
 
+// OpenGL's glGetString, as both ways of asking for the renderer string find it.
+using SdlGlGetString = const unsigned char *(*)(unsigned);
+
 }  // namespace pl

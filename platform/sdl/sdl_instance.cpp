@@ -126,7 +126,8 @@ bool InstanceLock::other_instance_raise(const char *class_name) {
         ask_to_raise(display);
         return true;
     }
-    // No lock file to be had: the display is not checked, the folder still is.
+    // The display is this copy's (or its lock file cannot be had, and it goes unchecked); the
+    // folder is checked next.
     const std::string folder = folder_name(class_name);
     bool in_use = false;
     int folder_fd = folder.empty() ? -1 : listen_on(folder, &in_use);

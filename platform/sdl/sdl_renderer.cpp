@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/pl_gl.h"
 #include "platform/sdl/sdl_gl_probe.h"
 
 namespace pl {
@@ -42,11 +43,9 @@ bool software_opengl(SDL_Renderer *r) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
         return false;
-    using GetString = const unsigned char *(*)(unsigned);
-    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    auto get_string = reinterpret_cast<SdlGlGetString>(SDL_GL_GetProcAddress("glGetString"));
     if (!get_string) return false;
-    const unsigned kRenderer = 0x1F01;  // GL_RENDERER
-    return sdl_software_gl_name(reinterpret_cast<const char *>(get_string(kRenderer)));
+    return sdl_software_gl_name(reinterpret_cast<const char *>(get_string(gl::renderer)));
 }
 
 SDL_Renderer *software(SDL_Window *window, SDL_Surface **canvas) {

@@ -139,12 +139,7 @@ class SdlWindow final : public WindowService {
         // A renderer of the window's surface is the program's memory alone, and no window frees
         // it, so it goes even when someone else destroyed the X window; one of SDL's own goes with
         // the SDL window.
-        if (w->renderer && (!w->gone || w->canvas)) {
-            sdl_video_renderer_gone(wnd);
-            if (w->picture) SDL_DestroyTexture(w->picture);
-            w->menu_view.reset();  // its texture belongs to the renderer
-            SDL_DestroyRenderer(w->renderer);
-        }
+        if (!w->gone || w->canvas) sdl_drop_renderer(wnd);
         if (!w->gone && w->window) SDL_DestroyWindow(w->window);
         w->window = nullptr;
         w->renderer = nullptr;
@@ -326,8 +321,6 @@ SDL_Renderer *sdl_renderer_for(Wnd w) {
         SDL_GetWindowSize(r->window, &cw, &ch);
         if (r->canvas_stale || cw != r->canvas_w || ch != r->canvas_h) {
             sdl_drop_renderer(w);
-            r = rec(w);
-            if (!r) return nullptr;
             r->renderer = sdl_create_renderer(r->window, &r->canvas);
             r->canvas_w = cw;
             r->canvas_h = ch;

@@ -70,6 +70,8 @@ struct SdlWindowModel : WindowModel<WndRec> {
 
 // The window service's model (sdl_window.cpp).
 SdlWindowModel &sdl_window_model();
+// Shows what the window's renderer drew (onto the canvas, or its own output) (sdl_window.cpp).
+void sdl_present(WndRec &w);
 
 // The event pump (sdl_pump.cpp): every event SDL has, then the menus that changed, a close asked
 // for from outside and the end of a size-move burst; and one wait of at most max_ms for an event,
@@ -87,8 +89,6 @@ void sdl_redraw_changed_menus();
 // The window's own pictures (sdl_splash.cpp): the splash, and the class's icon resource with its
 // first colour transparent.
 void sdl_paint_picture(WndRec &w, const Picture8 &p);
-// Shows what the window's renderer drew (onto the canvas, or its own output).
-void sdl_present(WndRec &w);
 void sdl_set_icon(SDL_Window *sw, const char *name);
 
 }  // namespace pl
