@@ -158,6 +158,14 @@ int apply_frame(ZR_FLIC *flic, const uint8_t *chunk, uint32_t size) {
     return 1;
 }
 
+// The time left at `now` before the next frame is due; 0 once the frame's delay has passed, and
+// before the first frame, which is due at once. Tick counts wrap like u32s.
+uint32_t wait_at(const ZR_FLIC *flic, uint32_t now) {
+    if (flic->frame == 0) return 0;
+    const uint32_t since = now - flic->last_tick;
+    return since < flic->delay ? flic->delay - since : 0;
+}
+
 }  // namespace
 
 int zr_flic_color256(ZR_FLIC *flic, const uint8_t *data, size_t n) {
@@ -289,10 +297,14 @@ int zr_flic_open(ZR_FLIC *flic, const char *file, uint8_t mode) {
     return result;
 }
 
+uint32_t zr_flic_wait_ms(const ZR_FLIC *flic) {
+    return flic ? wait_at(flic, pl::tick_count()) : 0;
+}
+
 int zr_flic_next_frame(ZR_FLIC *flic, uint8_t force) {
     if (!flic || !flic->image || !flic->pixels) return 0;
     const uint32_t now = pl::tick_count();
-    if (force != 1 && flic->frame != 0 && now - flic->last_tick < flic->delay) return 0;
+    if (force != 1 && wait_at(flic, now) > 0) return 0;
     if (flic->frame >= flic->frames) {
         flic->frame = 1;
         flic->next_frame = flic->loop_frame;

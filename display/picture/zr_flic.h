@@ -35,6 +35,8 @@ constexpr uint32_t ZR_FLIC_OPEN = 0x464C4943u;
 int zr_flic_open(ZR_FLIC *flic, const char *file, uint8_t mode);
 // The same over the bytes of a whole file in memory (they are copied).
 int zr_flic_open_memory(ZR_FLIC *flic, const uint8_t *data, size_t size, const char *name, uint8_t mode);
+// Milliseconds until zr_flic_next_frame shows the next frame by the tick count: 0 when it is due.
+uint32_t zr_flic_wait_ms(const ZR_FLIC *flic);
 int zr_flic_next_frame(ZR_FLIC *flic, uint8_t force);
 void zr_flic_draw(ZR_FLIC *flic, ZR_BITMAP *target, uint8_t mode);
 void zr_flic_clear(ZR_FLIC *flic);

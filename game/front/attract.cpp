@@ -8,7 +8,6 @@
 #include "foundation/zr_io.h"
 #include "game/front/front.h"
 #include "level/level.h"
-#include "platform/pl.h"
 
 ZR_FLIC g_picture = {};
 ZR_PALETTE *g_game_palette = nullptr;
@@ -185,9 +184,7 @@ int picture_step(ZR_FLIC *flic, int state) {
 
 uint32_t picture_wait_ms(const ZR_FLIC *flic, int state) {
     if (state != 1 || flic->frame >= flic->frames || flic->delay == 0) return 1;
-    if (flic->frame == 0) return 0;
-    const uint32_t since = pl::tick_count() - flic->last_tick;
-    return since < flic->delay ? flic->delay - since : 0;
+    return zr_flic_wait_ms(flic);
 }
 
 void picture_end(ZR_FLIC *flic) {

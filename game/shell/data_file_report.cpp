@@ -12,7 +12,6 @@ namespace {
 constexpr const char *k_cant_open = " can't be opened";
 constexpr const char *k_empty = " is empty";
 constexpr const char *k_cant_read = " can't be read";
-constexpr const char *k_palette_key = "PALFile";
 
 // Why file cannot be used: it does not open, or it holds nothing. Empty when it opens and has bytes.
 std::string open_problem(const char *file) {
@@ -28,11 +27,12 @@ std::string open_problem(const char *file) {
 
 }  // namespace
 
-std::string shell_palette_problem(const char *texts_file, const char *section, const char *palette_file) {
+std::string shell_palette_problem(const char *texts_file, const char *section, const char *key,
+                                  const char *palette_file) {
     std::string problem = open_problem(texts_file);
     if (!problem.empty()) return problem;
     if (!palette_file || !palette_file[0])
-        return std::string(texts_file) + " is damaged: [" + section + "] has no " + k_palette_key;
+        return std::string(texts_file) + " is damaged: [" + section + "] has no " + key;
     problem = open_problem(palette_file);
     return problem.empty() ? palette_file + std::string(k_cant_read) : problem;
 }

@@ -78,8 +78,9 @@ void game_shutdown();
 void reset_front_end();
 // The text of the box for a game palette that could not be loaded: which file is at fault (the
 // texts file, empty, unreadable or without the palette's key in section, or the palette file) and
-// what is wrong with it.
-std::string shell_palette_problem(const char *texts_file, const char *section, const char *palette_file);
+// what is wrong with it. key is the one the palette's name was read from.
+std::string shell_palette_problem(const char *texts_file, const char *section, const char *key,
+                                  const char *palette_file);
 // The game's routines over the sound module, installed in g_game_seams by the start-up (over the
 // seams' defaults, through which the simulation then calls).
 void shell_play_sound(int n);

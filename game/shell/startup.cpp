@@ -28,7 +28,8 @@ GAME_SHELL g_shell = {};
 
 namespace {
 
-constexpr const char *k_texts = "DATA\\TEXTS.TXT";
+constexpr const char *k_texts = GAME_TEXTS_FILE;
+constexpr const char *k_palette_key = "PALFile";
 constexpr const char *k_section = "Application";
 
 // The settings records: the game's own, kept by pointer by the modules for the whole run.
@@ -283,9 +284,10 @@ int shell_start_up(void *instance, const char *command_line, int show) {
     if (!zr_dsp_open(&s_params)) return start_up_failed();
     g_shell.started = SHELL_UP_OPEN;
 
-    read_name("PALFile", s_pal_file, sizeof s_pal_file);
+    read_name(k_palette_key, s_pal_file, sizeof s_pal_file);
     g_game_palette = zr_pal_load(s_pal_file);
-    if (!g_game_palette) return data_file_failed(shell_palette_problem(k_texts, k_section, s_pal_file));
+    if (!g_game_palette)
+        return data_file_failed(shell_palette_problem(k_texts, k_section, k_palette_key, s_pal_file));
     g_shell.started = SHELL_UP_PALETTE;
 
     g_shell.timer_id = zr_timer_start(game_timer_tick, SHELL_TIMER_PERIOD_MS);

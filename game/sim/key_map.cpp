@@ -1,6 +1,7 @@
-// The key map: one byte per PC scan code. The front end sets it from player 1's controls and
-// the window's keys once per frame and clears the frame's keys after the ticks; the tick reads it,
-// and Left and Right, which carry a magnitude, fade once per tick.
+// The key map: one byte per PC scan code. The front end sets it from player 1's controls once per
+// frame and the shell's window procedure from the window's keys as they come, and the frame's keys
+// are cleared after the ticks; the tick reads it, and Left and Right, which carry a magnitude, fade
+// once per tick.
 #include "game/sim/sim.h"
 
 uint8_t key_state(int code) {

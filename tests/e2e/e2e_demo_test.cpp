@@ -20,8 +20,9 @@ std::vector<std::pair<int, std::string>> recorded_entries() {
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find("\r\n", at);
         const std::string line = text.substr(at, end - at);
-        if (!line.empty() && (line[0] == '#' || line[0] == '$' || line[0] == '@')) {
-            if (line[0] == '#') entries.push_back({entry, line.substr(1)});
+        DEMO_ENTRY e;
+        if (demo_parse_entry(line, e)) {  // the game's own reading of a line
+            if (e.kind == DEMO_RECORDED) entries.push_back({entry, e.name});
             ++entry;
         }
         at = end == std::string::npos ? text.size() : end + 2;

@@ -26,12 +26,18 @@ struct Case {
     const char *box;  // text of the one box, when known
 };
 
-// The data tree written again without one file, on disk and in the resource file.
-void write_tree_without(const char *name, const char *path) {
-    DataTree without = tree();
-    ASSERT_EQ(without.files.erase(name), 1u);
-    std::filesystem::remove(path);
-    ASSERT_TRUE(dt_write(without, "."));
+// The data tree written again with one file's bytes replaced, or without the file when there are
+// none, on disk and in the resource file.
+void write_damaged(const char *file, const char *disk_path,
+                   const std::optional<std::vector<uint8_t>> &bytes) {
+    DataTree damaged = tree();
+    std::filesystem::remove(disk_path);
+    if (bytes) {
+        damaged.files[file].bytes = *bytes;
+    } else {
+        ASSERT_EQ(damaged.files.erase(file), 1u);
+    }
+    ASSERT_TRUE(dt_write(damaged, "."));
 }
 
 // Nothing of the program is left running: no timer, no audio device, no window, no heap block.
@@ -57,7 +63,7 @@ TEST_F(Failure, EachEndingStepTakesDownWhatStarted) {
         SetUp();
         if (c.fault) hl::fail(c.fault, 0);
         if (c.remove_palette) {
-            ASSERT_NO_FATAL_FAILURE(write_tree_without("DATA\\GAME.PAL", "DATA/GAME.PAL"));
+            ASSERT_NO_FATAL_FAILURE(write_damaged("DATA\\GAME.PAL", "DATA/GAME.PAL", std::nullopt));
         }
         ASSERT_EQ(start(), 0);
         hl::clear_faults();
@@ -85,25 +91,13 @@ TEST_F(Failure, AFatalErrorInTheGamesOwnStartEndsTheProgramCleanly) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         SetUp();
-        ASSERT_NO_FATAL_FAILURE(write_tree_without(c.file, c.path));
+        ASSERT_NO_FATAL_FAILURE(write_damaged(c.file, c.path, std::nullopt));
         EXPECT_EQ(WinMain(&g_instance, nullptr, "", pl::sw::shownormal), 0);
         EXPECT_EQ(boxes(), std::string("[") + c.box + "]");
         EXPECT_EQ(g_shell.shut_down, 1);
         expect_taken_down();
         EXPECT_EQ(g_shell.heap_clean, 1);
     }
-}
-
-// The tree with one file's bytes replaced, or without the file when there are none.
-void write_damaged(const char *file, const char *disk_path,
-                   const std::optional<std::vector<uint8_t>> &bytes) {
-    DataTree damaged = tree();
-    std::filesystem::remove(disk_path);
-    if (bytes)
-        damaged.files[file].bytes = *bytes;
-    else
-        damaged.files.erase(file);
-    ASSERT_TRUE(dt_write(damaged, "."));
 }
 
 std::vector<uint8_t> text_bytes(const std::string &s) {

@@ -122,19 +122,13 @@ class HelpKeys : public Program {
     }
     // A new game, past its get-ready glide.
     void new_game() {
-        start_ok();
-        run(500);
-        tap(dik::space);  // any input opens the menu
-        run(1500);
-        tap(dik::return_);  // "New game"
-        ASSERT_EQ(g_flags.attract_mode, 0);
-        run(4000);
+        ASSERT_NO_FATAL_FAILURE(start_new_game(500));
         ASSERT_EQ(g_level_state.get_ready, 0);
     }
 };
 
 // What the page says a key does, as the game shows it: `check` presses key `index` of its row
-// and tells whether the game did i
+// and tells whether the game did it
 struct Action {
     const char *words;  // how the action's text begins
     bool needed;        // a player needs it in play

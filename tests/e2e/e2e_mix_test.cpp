@@ -9,7 +9,6 @@
 #include "tools/datatree/sound_mix.h"
 
 using namespace e2e;
-namespace dik = pl::dik;
 
 namespace {
 
@@ -36,13 +35,7 @@ TEST_F(Mix, TheLoudestMomentOverItsSongNeverSaturatesTheDevice) {
     const double song_seconds = songs[loudest->song].seconds;
 
     // A game paused on its first level, so that only what the test starts sounds.
-    start_ok();
-    run(500);
-    tap(dik::space);
-    run(1500);
-    tap(dik::return_);
-    ASSERT_EQ(g_flags.attract_mode, 0);
-    run(4000);
+    ASSERT_NO_FATAL_FAILURE(start_new_game(500));
     key_message('P');
     run(300);
     ASSERT_EQ(g_flags.paused, 1);

@@ -166,13 +166,7 @@ namespace {
 // is the menu bar's and does not choose the game menu's first line (END GAME); once let go, the
 // next Enter does.
 TEST_F(Play, TheEnterThatPicksBackToGameStaysTheMenuBars) {
-    start_ok();
-    run(300);
-    tap(dik::space);
-    run(1500);
-    tap(dik::return_);  // a new game
-    ASSERT_EQ(g_flags.attract_mode, 0);
-    run(4000);
+    ASSERT_NO_FATAL_FAILURE(start_new_game(300));
     key_message(pl::vk::escape);
     run(1500);
     ASSERT_EQ(g_flags.menu_open, 1);

@@ -59,6 +59,17 @@ class Program : public ::testing::Test {
         ASSERT_TRUE(hl::boxes().empty()) << boxes();
         activate();
     }
+    // A new game chosen from the menu that any input opens, after `attract_ms` of the attract
+    // mode, and run on for 4 s.
+    void start_new_game(int attract_ms) {
+        start_ok();
+        run(attract_ms);
+        tap(pl::dik::space);  // any input opens the menu
+        run(1500);
+        tap(pl::dik::return_);  // "New game"
+        ASSERT_EQ(g_flags.attract_mode, 0);
+        run(4000);
+    }
     // The window gains the focus, as the window system tells a window that it shows.
     void activate() { pl::win().post_message(g_zr_dsp_window, pl::msg::activate, pl::wa::active, 0); }
 

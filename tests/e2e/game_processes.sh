@@ -1,5 +1,5 @@
-# Sourced by the scripts that run several copies of the game under a virtual X display: the program
-# and the data-tree builder by absolute path, a scratch folder removed at the end together with
+# Sourced by the scripts that run the game under a virtual X display: the program and the
+# data-tree builder by absolute path, a scratch folder removed at the end together with
 # every process recorded in `pids`, the failure report, and whether a process still runs.
 #   . game_processes.sh PROGRAM DATATREE_BUILDER
 set -uo pipefail

@@ -3,18 +3,13 @@
 # starts the program and finds its main window, and shots of that window are read by
 # xwd_check.py.
 #   source xvfb_session.sh PROGRAM DATATREE_BUILDER
-set -uo pipefail
-program=$(realpath "$1")
-builder=$(realpath "$2")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work=$(mktemp -d)
-wm=""
+. "$here/game_processes.sh" "$@"
 game=""
 win=""
 cd "$work"
 export XDG_RUNTIME_DIR=$work  # a single-instance lock of its own
 
-fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "skipped: $*"; exit 0; }
 
 # Starts the program (with the environment given as NAME=VALUE words) and sets `win` to its main
@@ -59,13 +54,13 @@ moving() {
   python3 "$here/xwd_check.py" moved a.xwd b.xwd
 }
 
-trap 'stop_game; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
-[ -n "${DISPLAY:-}" ] || skip "no DISPLAY"
+trap 'stop_game; cleanup' EXIT
 for tool in xdotool openbox xwd python3; do
   command -v "$tool" >/dev/null || skip "no $tool"
 done
 "$builder" . >/dev/null || fail "the data tree could not be built"
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
+pids+=("$wm")
 sleep 1
 kill -0 "$wm" 2>/dev/null || fail "openbox did not start"

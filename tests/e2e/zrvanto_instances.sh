@@ -3,7 +3,7 @@
 # started on :N.0 (the same screen spelled otherwise) from another folder ends at once with status
 # 0, and so does a copy started in the first one's folder on a second X display, which leaves the
 # settings file as it was; a copy in another folder on the second display runs.
-#   zrvanto_instances.sh PROGRAM DATATREE_BUILDER [...]   (run under a virtual X display :N)
+#   zrvanto_instances.sh PROGRAM DATATREE_BUILDER   (run under a virtual X display :N)
 . "$(dirname "$0")/game_processes.sh" "$1" "$2"
 command -v Xvfb >/dev/null || { echo "no Xvfb for a second display: skipped"; exit 0; }
 export XDG_RUNTIME_DIR=$work/run  # one session's runtime folder, shared by every copy here

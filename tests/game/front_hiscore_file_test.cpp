@@ -48,9 +48,14 @@ void set_rows(const std::string &bytes) {
     }
 }
 
-// The name blocks go back before the heap is checked.
+// The front end as a fresh program has it, whatever an earlier test left loaded; the name blocks
+// go back before the heap is checked.
 class HiscoreFile : public gs::SimTest {
   protected:
+    void SetUp() override {
+        gs::SimTest::SetUp();
+        front_reset();
+    }
     void TearDown() override {
         free_hiscore_names();
         gs::SimTest::TearDown();

@@ -62,7 +62,7 @@ inline void write_support_files() {
     write_game_support_files(put);
 }
 
-// The game's state as a fresh program has it.
+// The simulation's state as a fresh program has it.
 inline void reset_game_state() {
     sim_reset();
 }
