@@ -58,13 +58,17 @@ int pitch() {
     return g_view.maxx + 1;
 }
 
+// Whether p lies inside the tile buffer (else it is memory of the caller's own).
+bool in_tile_buffer(const uint8_t *p) {
+    return g_tile_buffer && p >= g_tile_buffer && p < g_tile_buffer + g_tile_buffer_size;
+}
+
 // The highest texel row that can be read from texture without leaving the tile buffer: at every
 // column 0..255 of the row (column < 0), or at the one column given. Textures outside the tile
 // buffer are the caller's own and are trusted over the whole window.
 int64_t texture_max_row(const uint8_t *texture, int column) {
     const int64_t window = column >= 0 ? INT32_MAX : 255;
-    if (!g_tile_buffer || texture < g_tile_buffer || texture >= g_tile_buffer + g_tile_buffer_size)
-        return window;
+    if (!in_tile_buffer(texture)) return window;
     int64_t left = (int64_t)g_tile_buffer_size - (texture - g_tile_buffer);
     int64_t reach = column >= 0 ? column + 1 : 256;
     if (left < reach) return -1;
@@ -80,10 +84,6 @@ int64_t wrap_advance(int64_t base, int64_t count, int64_t step, int64_t wrap) {
 }
 
 #if defined(__x86_64__)
-// The most texels a pixel a shuffled span may step: a block of sixteen pixels then reads at
-// most sixteen times as many neighbouring texels, gathered by that many byte shuffles.
-constexpr int64_t kSpanLoads = 4;
-
 // The positions of a block's sixteen pixels from its first one: i * step, four to a vector.
 struct SPAN_STEPS {
     __m128i offset[4];
@@ -107,7 +107,7 @@ RENDER_SHUFFLES inline __m128i span_block(const uint8_t *row, int64_t u, int64_t
                                           const SPAN_STEPS &steps, int64_t end, int64_t valid = 16,
                                           int64_t upper = 0) {
     const int64_t lowest = FORWARD || step >= 0 ? u : u + (valid - 1) * step;
-    const int64_t base = std::min<int64_t>(lowest >> 16, end - LOADS * 16);
+    const int64_t base = std::min<int64_t>(lowest >> 16, end - LOADS * RENDER_BLOCK);
     const __m128i from = _mm_set1_epi32(static_cast<int32_t>(u - (base << 16)));
     const __m128i from_upper = upper ? _mm_set1_epi32(static_cast<int32_t>(u + upper - (base << 16))) : from;
     // Each pixel's texel counted from base: 0 .. LOADS * 16 - 1 for the valid lanes.
@@ -161,18 +161,20 @@ RENDER_SHUFFLES __attribute__((always_inline)) inline void shuffle_span_loads(ui
 }
 
 // n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row of end texels (at least
-// kSpanLoads * 16), sixteen to a few byte shuffles (at most kSpanLoads texels a pixel).
+// RENDER_MAX_LOADS * RENDER_BLOCK), sixteen to a few byte shuffles (at most RENDER_MAX_LOADS texels
+// a pixel). FORWARD: step >= 0.
+template <bool FORWARD = false>
 RENDER_SHUFFLES void shuffle_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t end, int64_t u,
                                   int64_t step) {
     const int64_t texels = std::abs(step);
     if (texels <= 65536)
-        shuffle_span_loads<1>(dst, n, row, end, u, step);
+        shuffle_span_loads<1, FORWARD>(dst, n, row, end, u, step);
     else if (texels <= 2 * 65536)
-        shuffle_span_loads<2>(dst, n, row, end, u, step);
+        shuffle_span_loads<2, FORWARD>(dst, n, row, end, u, step);
     else if (texels <= 3 * 65536)
-        shuffle_span_loads<3>(dst, n, row, end, u, step);
+        shuffle_span_loads<3, FORWARD>(dst, n, row, end, u, step);
     else
-        shuffle_span_loads<4>(dst, n, row, end, u, step);
+        shuffle_span_loads<4, FORWARD>(dst, n, row, end, u, step);
 }
 
 // A row of texels lit through a face's light row; the texels outside first .. last are whatever
@@ -195,30 +197,17 @@ struct LIT_ROW {
 };
 
 // n pixels of a span, pixel i taking texel (u + i * step) >> 16 of a row whose texels up to
-// readable may be read (at most 255), lit through light_row unless it is NULL (lighting the
-// texels read into lit), sixteen to a few shuffles. False when the span is shorter than eight
-// pixels, steps more than kSpanLoads texels a pixel or reaches texels past the last readable one,
-// and nothing is drawn.
-bool draw_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t step, const uint8_t *light_row,
-               LIT_ROW &lit, int64_t readable = 255) {
+// readable may be read (at most 255), sixteen to a few shuffles. False when the span is shorter
+// than eight pixels, steps more than RENDER_MAX_LOADS texels a pixel or reaches texels past the
+// last readable one, and nothing is drawn.
+bool draw_span(uint8_t *dst, int64_t n, const uint8_t *row, int64_t u, int64_t step, int64_t readable = 255) {
     const int64_t last = u + (n - 1) * step;
     // Shuffles read sixteen texels at a time up to the last readable one.
-    if (!g_render_shuffles || n < 8 || readable + 1 < kSpanLoads * 16 ||
-        std::abs(step) > kSpanLoads * 65536 || std::min(u, last) < 0 || (std::max(u, last) >> 16) > readable)
+    if (!g_render_shuffles || n < 8 || readable + 1 < RENDER_MAX_LOADS * RENDER_BLOCK ||
+        std::abs(step) > RENDER_MAX_LOADS * 65536 || std::min(u, last) < 0 ||
+        (std::max(u, last) >> 16) > readable)
         return false;
-    if (!light_row) {
-        shuffle_span(dst, n, row, readable + 1, u, step);
-        return true;
-    }
-    // A lit span lights the texels it reads once when they are no more than its pixels, else
-    // its pixels.
-    const int64_t low = std::min(u, last) >> 16, high = std::max(u, last) >> 16;
-    if (high - low < n) {
-        shuffle_span(dst, n, lit.light(row, low, high, light_row), 256, u, step);
-    } else {
-        shuffle_span(dst, n, row, readable + 1, u, step);
-        render_light_line(dst, n, light_row, dst);
-    }
+    shuffle_span(dst, n, row, readable + 1, u, step);
     return true;
 }
 
@@ -258,7 +247,7 @@ RENDER_SHUFFLES void wall_rows_shuffled(const WALL_ROWS &w) {
             render_copy_run(dst, dst - pitch, n);
         } else {
             const int64_t end = w.buffer_end ? std::min<int64_t>(256, w.buffer_end - src) : 256;
-            if (end < kSpanLoads * 16 || high >= end) {
+            if (end < RENDER_MAX_LOADS * RENDER_BLOCK || high >= end) {
                 int64_t at = u;
                 for (int64_t i = 0; i < n; ++i, at += step) {
                     const uint8_t texel = src[std::clamp<int64_t>(at >> 16, 0, 255)];
@@ -284,7 +273,7 @@ RENDER_SHUFFLES void wall_rows_shuffled(const WALL_ROWS &w) {
 // Draws an opaque wall's rows through shuffles when its columns allow; false when they do not.
 bool draw_wall_rows_shuffled(const WALL_ROWS &w) {
     const int64_t last = w.u + (w.columns - 1) * w.step;
-    if (!g_render_shuffles || w.columns < 8 || std::abs(w.step) > kSpanLoads * 65536 ||
+    if (!g_render_shuffles || w.columns < 8 || std::abs(w.step) > RENDER_MAX_LOADS * 65536 ||
         std::min(w.u, last) < 0)
         return false;
     const int64_t texels = std::abs(w.step);
@@ -607,7 +596,7 @@ struct LEVEL_FACE {
 #if defined(__x86_64__)
 // The rows of a level face whose texel columns all lie inside the texture row (texture_span at
 // most 256 texels): sixteen pixels to a few byte shuffles where a row has eight pixels or more
-// and steps at most kSpanLoads texels a pixel. The rows' ends step without a division.
+// and steps at most RENDER_MAX_LOADS texels a pixel. The rows' ends step without a division.
 RENDER_SHUFFLES void level_rows_shuffled(const LEVEL_FACE &f) {
     // In locals: the stores into the picture may alias any byte of memory.
     const int64_t maxx = g_view.maxx, row_pitch = pitch();
@@ -629,7 +618,7 @@ RENDER_SHUFFLES void level_rows_shuffled(const LEVEL_FACE &f) {
         const int64_t n = end - x + 1;
         const int64_t u = (x - left) * step;
         const uint8_t *src = texture + texel_rows[y] * 256;
-        if (n < 8 || step > kSpanLoads * 65536) {
+        if (n < 8 || step > RENDER_MAX_LOADS * 65536) {
             level_span(dst, x, end, src, u, step, light_row, true);
             continue;
         }
@@ -643,14 +632,7 @@ RENDER_SHUFFLES void level_rows_shuffled(const LEVEL_FACE &f) {
             else
                 light_pixels = true;
         }
-        if (step <= 65536)
-            shuffle_span_loads<1, true>(dst + x, n, src, 256, u, step);
-        else if (step <= 2 * 65536)
-            shuffle_span_loads<2, true>(dst + x, n, src, 256, u, step);
-        else if (step <= 3 * 65536)
-            shuffle_span_loads<3, true>(dst + x, n, src, 256, u, step);
-        else
-            shuffle_span_loads<4, true>(dst + x, n, src, 256, u, step);
+        shuffle_span<true>(dst + x, n, src, 256, u, step);
         if (light_pixels) render_light_line(dst + x, n, light_row, dst + x);
     }
 }
@@ -787,9 +769,10 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
     const int64_t row_pitch = pitch();
     // Columns up to this one hold every row of the wall inside the tile buffer (or the texture is
     // the caller's own), so they need no look at the buffer's end.
+    const bool in_buffer = in_tile_buffer(texture);
     int64_t whole_columns = -1;
     if (g_render_fast_loops) {
-        if (!g_tile_buffer || texture < g_tile_buffer || texture >= g_tile_buffer + g_tile_buffer_size)
+        if (!in_buffer)
             whole_columns = 255;
         else
             whole_columns = std::min<int64_t>(
@@ -807,11 +790,8 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
         const int64_t ua = u1 + (first - x1) * u_step, ub = u1 + (last - x1) * u_step;
         if (std::clamp<int64_t>(std::max(ua, ub) >> 16, 0, 255) <= whole_columns) {
 #if defined(__x86_64__)
-            LIT_ROW lit_texels;
             // The last texel of a texture row that lies inside the tile buffer (a texture of the
             // caller's own is trusted over the row).
-            const bool in_buffer =
-                g_tile_buffer && texture >= g_tile_buffer && texture < g_tile_buffer + g_tile_buffer_size;
             auto readable = [&](const uint8_t *row) {
                 return in_buffer ? std::min<int64_t>(255, g_tile_buffer + g_tile_buffer_size - row - 1) : 255;
             };
@@ -819,7 +799,7 @@ void draw_wall_face(int top1, int top2, int bottom1, int bottom2, int x1, int x2
             // The row's texels from src (lit through light unless it is NULL) into out.
             auto sample = [&](uint8_t *out, const uint8_t *src, const uint8_t *light) {
 #if defined(__x86_64__)
-                if (draw_span(out, columns, src, ua, u_step, light, lit_texels, readable(src))) return;
+                if (!light && draw_span(out, columns, src, ua, u_step, readable(src))) return;
 #endif
                 int64_t u = ua;
                 for (int64_t i = 0; i < columns; ++i, u += u_step) {

@@ -18,14 +18,18 @@ constexpr int64_t kBlock = RENDER_BLOCK;
 int64_t s_step_u = 0;
 int64_t s_step_v = 0;
 
+// Of n pixels from u on (stepping by du) across a source row of bw texels, those from the start
+// whose u lies inside the row, where the texel needs no clamping.
+int64_t inside_pixels(int64_t u, int64_t du, int64_t bw, int64_t n) {
+    const int64_t span = bw << 16;
+    if (u < 0 || u >= span) return 0;
+    return std::min(du > 0 ? (span - u + du - 1) / du : du < 0 ? u / -du + 1 : n, n);
+}
+
 // The texels of n pixels from u on (stepping by du) across a source row of bw texels, columns
 // outside the row taking its nearest texel, into texels.
 void sample_row(const uint8_t *src, int bw, int64_t u, int64_t du, int64_t n, uint8_t *texels) {
-    const int64_t span = (int64_t)bw << 16;
-    // Pixels from the start whose u lies inside the row, where the texel needs no clamping.
-    int64_t inside = 0;
-    if (u >= 0 && u < span) inside = du > 0 ? (span - u + du - 1) / du : du < 0 ? u / -du + 1 : n;
-    inside = std::min(inside, n);
+    const int64_t inside = inside_pixels(u, du, bw, n);
     int64_t i = 0;
 #pragma GCC unroll 4
     for (; i < inside; ++i, u += du) texels[i] = src[u >> 16];
@@ -52,14 +56,11 @@ struct SPRITE_ROWS {
 };
 
 #if defined(__x86_64__)
-// At most this many texels a pixel: a block of sixteen pixels then reads at most sixteen times
-// this many neighbouring texels, which that many byte shuffles of the source row gather.
-constexpr int64_t kMaxLoads = 4;
-
 // The plan of a sprite's shuffles: per block its first column (counted from the first column the
 // sprite reads, first) and, per load of sixteen texels from there, the lane each pixel takes
-// (0x80: none, left at 0). It returns the number of loads a block needs (above kMaxLoads: the
-// sprite is not planned) and sets columns to the number of source columns read.
+// (bit 7 set: none, left at 0). It returns the number of loads a block needs (above
+// RENDER_MAX_LOADS: the sprite is not planned) and sets columns to the number of source columns
+// read.
 RENDER_SHUFFLES int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t n, int64_t &first,
                                       int64_t &columns) {
     auto column = [&](int64_t i) { return std::clamp<int64_t>((u + i * du) >> 16, 0, bw - 1); };
@@ -73,7 +74,7 @@ RENDER_SHUFFLES int64_t plan_shuffles(int64_t bw, int64_t u, int64_t du, int64_t
         const int64_t a = column(start), b = column(start + kBlock - 1);
         loads = std::max(loads, (std::abs(b - a) + kBlock) / kBlock);
     }
-    if (loads > kMaxLoads) return loads;
+    if (loads > RENDER_MAX_LOADS) return loads;
     // The lanes sixteen at a time where every position fits 32 bits.
     const bool vector = std::abs(u) + (end + 1) * std::abs(du) < (int64_t{1} << 31);
     const __m128i fifteen = _mm_set1_epi8(15);
@@ -377,23 +378,22 @@ void draw_object_sprite(int object, double cam_x, double cam_y, double cam_z, do
 #if defined(__x86_64__)
         const bool block_room =
             n >= kBlock || (y_last * row_pitch + x_first + kBlock <= (g_view.maxy + 1) * row_pitch);
-        if (block_room && std::abs(du) <= kMaxLoads * 65536 && draw_shuffled(rows, u_start, du)) return;
+        if (block_room && std::abs(du) <= RENDER_MAX_LOADS * 65536 && draw_shuffled(rows, u_start, du))
+            return;
 #endif
         sample_rows(rows, u_start, du);
         return;
     }
+    // Every row starts at u_start: the last column of a row's start whose u lies inside the
+    // bitmap, where the texel needs no clamping.
+    const int64_t x_end = x_first + inside_pixels(u_start, du, bw, n) - 1;
     for (int64_t y = y_first; y <= y_last; ++y, v += dv) {
         const uint8_t *src = bitmap.pixels + (int64_t)std::clamp<int64_t>(v >> 16, 0, bh - 1) * bw;
         uint8_t *dst = g_back_buffer + y * row_pitch;
         int64_t u = u_start;
         int64_t x = x_first;
         if (g_render_fast_loops && !smooth) {
-            // The pixels from the row's start whose u lies inside the bitmap, where the texel
-            // needs no clamping; the plain loops below take the rest.
-            const int64_t span = (int64_t)bw << 16;
-            int64_t inside = 0;
-            if (u >= 0 && u < span) inside = du > 0 ? (span - u + du - 1) / du : du < 0 ? u / -du + 1 : n;
-            const int64_t x_end = std::min(x_last, x_first + inside - 1);
+            // The pixels up to x_end first; the plain loops below take the rest.
             if (blend_table) {
                 for (; x <= x_end; ++x, u += du) {
                     uint8_t texel = src[u >> 16];

@@ -144,6 +144,9 @@ extern bool g_render_shuffles;
 
 // Pixels the fast loops take at a time.
 constexpr int64_t RENDER_BLOCK = 16;
+// The most texels a pixel the shuffling loops may step: a block then reads at most this many
+// times RENDER_BLOCK neighbouring texels, gathered by that many byte shuffles.
+constexpr int64_t RENDER_MAX_LOADS = 4;
 
 // The fast loops' scratch, room pixels wide (with room for a few blocks more): a row of texels
 // (0 transparent) and their colours as sampled for a destination row, and the sprite routine's

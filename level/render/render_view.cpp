@@ -195,7 +195,8 @@ void draw_cell_objects(const FRAME &f, int64_t col, int64_t row, const TILE_DEF 
     }
 }
 
-// The most edges a grid row can have: a cell's two for every column drawn.
+// The most edges a grid row can have: one more than its columns (at most 2 * 255 + 1, a row
+// length being a byte), neighbouring cells sharing one.
 constexpr int kMaxEdges = 2 * 255 + 2;
 
 // What every cell of one grid row shares: its distances (the near one pulled back to the near
