@@ -111,6 +111,10 @@ struct GAME_STATE {
     int32_t sound_active, music_on, effects_on, music_volume, sound_volume, interpolation;
 };
 extern GAME_STATE g_state;
+// The sound settings the game starts with when no settings file names them.
+constexpr int32_t GAME_DEFAULT_MUSIC_VOLUME = 75;
+constexpr int32_t GAME_DEFAULT_SOUND_VOLUME = 75;
+constexpr int32_t GAME_DEFAULT_INTERPOLATION = 4;
 int get_fullscreen();
 int get_music_volume();
 int get_sound_volume();

@@ -12,8 +12,9 @@ namespace {
 constexpr GAME_STATE k_state = [] {
     GAME_STATE s{};
     s.music_on = s.effects_on = 1;
-    s.music_volume = s.sound_volume = 75;
-    s.interpolation = 4;
+    s.music_volume = GAME_DEFAULT_MUSIC_VOLUME;
+    s.sound_volume = GAME_DEFAULT_SOUND_VOLUME;
+    s.interpolation = GAME_DEFAULT_INTERPOLATION;
     return s;
 }();
 constexpr GAME_HISCORES k_hiscores = [] {

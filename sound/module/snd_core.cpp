@@ -207,6 +207,10 @@ std::uint32_t snd_tracker_volume(int volume) {
     return static_cast<std::uint32_t>(volume) * 131072u / 100u;
 }
 
+int snd_tracker_output() {
+    return mod_set_output(16, 1, 0, 0, 8, 360);
+}
+
 int zr_snd_init(ZR_SOUND_CONFIG *config) {
     if (!config) return 0;
     SndLock lock;
@@ -263,7 +267,7 @@ int zr_snd_init(ZR_SOUND_CONFIG *config) {
 
     g_snd.song_pool = pool_create();
     mod_init_default();
-    mod_set_output(16, 1, 0, 0, 8, 360);
+    snd_tracker_output();
 
     g_snd.output = static_cast<std::uint8_t *>(zr_mem_malloc(g_snd.output_size));
     if (g_snd.output) {

@@ -91,6 +91,8 @@ int snd_effect_attenuation(int own_volume);
 // The tracker parameters that follow the settings.
 std::uint8_t snd_tracker_format();
 std::uint32_t snd_tracker_volume(int volume);
+// Sets up the tracker player's voices and mixing chunks as the module plays songs.
+int snd_tracker_output();
 
 // The music table's entry of a valid id, or null.
 ZR_MUSIC_SLOT *snd_music_entry(int id);

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "tests/e2e/e2e_support.h"
-#include "tools/datatree/sound_mix.h"
+#include "tests/tools/sound_mix.h"
 
 using namespace e2e;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <set>
 
-#include "level/render/render3d.h"
 #include "tests/tools/datatree_support.h"
+#include "tools/datatree/art.h"
 
 using namespace dtt;
 
@@ -51,8 +51,7 @@ bool exists(const std::string &name) {
 
 // Characters the game's sprite font has glyphs for, by the game's own character map.
 bool in_sprite_font(unsigned char c) {
-    init_sprite_font_map();
-    return c == ' ' || g_sprite_font_map[c] != SPRITE_FONT_UNKNOWN;
+    return c == ' ' || dt::sprite_font_draws(c);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "game/sim/sim.h"
 #include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 

@@ -1,8 +1,8 @@
-// The default mix of the tree's sound, as the builder renders it: at the game's own default
+// The default mix of the tree's sound, rendered as the program plays it: at the game's own default
 // volumes every loud moment of play (a song at its loudest under the effects that one event starts
 // together) peaks below full scale, with both the music and the effects clearly in it; and the
 // render does see a mix that saturates.
-#include "tools/datatree/sound_mix.h"
+#include "tests/tools/sound_mix.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,15 @@
 
 namespace {
 
-// The songs of the moments, each rendered once.
-const dt::MixSong &song(const DataTree &tree, const std::string &name) {
-    static std::map<std::pair<const DataTree *, std::string>, dt::MixSong> songs;
-    auto it = songs.find({&tree, name});
+// The songs of the moments from the sound tree, each rendered once.
+const dt::MixSong &song(const std::string &name) {
+    static std::map<std::string, dt::MixSong> songs;
+    auto it = songs.find(name);
     if (it == songs.end()) {
         dt::MixSong s;
         std::string error;
-        EXPECT_TRUE(dt::dt_mix_song(tree, name, s, error)) << error;
-        it = songs.emplace(std::make_pair(&tree, name), std::move(s)).first;
+        EXPECT_TRUE(dt::dt_mix_song(sound_tree(), name, s, error)) << error;
+        it = songs.emplace(name, std::move(s)).first;
     }
     return it->second;
 }
@@ -47,7 +47,7 @@ TEST(SoundMix, EveryLoudMomentOfTheDefaultMixPeaksBelowFullScale) {
     std::set<std::string> songs;
     for (const dt::MixMoment &m : dt::mix_loud_moments()) {
         SCOPED_TRACE(std::string(m.what) + " over " + m.song);
-        const dt::MixSong &s = song(sound_tree(), m.song);
+        const dt::MixSong &s = song(m.song);
         ASSERT_FALSE(s.samples.empty());
         songs.insert(m.song);
         dt::MixRender r;
@@ -81,8 +81,9 @@ TEST(SoundMix, TheRenderSeesAMixThatSaturates) {
     const dt::MixMoment &m = dt::mix_loud_moments().front();
     dt::MixRender quiet, saturated;
     std::string error;
-    ASSERT_TRUE(dt::dt_mix_render(sound_tree(), song(sound_tree(), m.song), m, quiet, error)) << error;
-    ASSERT_TRUE(dt::dt_mix_render(loud, song(loud, m.song), m, saturated, error)) << error;
+    // The louder tree's songs are the sound tree's: the one render serves both.
+    ASSERT_TRUE(dt::dt_mix_render(sound_tree(), song(m.song), m, quiet, error)) << error;
+    ASSERT_TRUE(dt::dt_mix_render(loud, song(m.song), m, saturated, error)) << error;
     EXPECT_LT(quiet.peak, 32767);
     EXPECT_GE(saturated.peak, 32767);
 }

@@ -128,10 +128,6 @@ const std::map<int, Rows> &glyph_table() {
     return table;
 }
 
-}  // namespace
-
-namespace {
-
 const int16_t *sprite_font_map() {
     static const bool built = [] {
         init_sprite_font_map();

@@ -1,4 +1,3 @@
-#include "game/sim/sim.h"
 #include "tools/datatree/datatree.h"
 #include "tools/datatree/sound_effects.h"
 #include "tools/datatree/sound_songs.h"

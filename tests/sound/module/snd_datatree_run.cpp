@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/sound/module/snd_music_support.h"
+#include "tests/tools/sound_tree.h"
 #include "tools/datatree/datatree.h"
 #include "tools/datatree/sound_effects.h"
 
@@ -14,20 +15,11 @@ namespace {
 
 inline ZR_FILE_CONFIG g_tree_io{0, const_cast<char *>("RESOURCE.DAT"), const_cast<char *>("ZRVANTO.INI")};
 
-const DataTree &tree() {
-    static const DataTree t = [] {
-        DataTree d;
-        dt_sound(d);
-        return d;
-    }();
-    return t;
-}
-
 class SndTree : public snt::SndTest {
   protected:
     void SetUp() override {
         SndTest::SetUp();
-        ASSERT_TRUE(dt_write(tree(), "."));
+        ASSERT_TRUE(dt_write(sound_tree(), "."));
         zr_io_deinit();
         ASSERT_EQ(zr_io_init(&g_tree_io), 1);
         zr_io_ini_path();
@@ -60,7 +52,7 @@ TEST_F(SndTree, EveryEffectPlaysAtItsOnsetWithTheLevelOfItsAttenuation) {
     for (int i = 0; i < DT_EFFECT_COUNT; ++i) {
         SCOPED_TRACE(DT_EFFECT_NAMES[i]);
         pl::WaveFormat w;
-        std::vector<double> src = source_left(*tree().get(DT_EFFECT_NAMES[i]), &w);
+        std::vector<double> src = source_left(*sound_tree().get(DT_EFFECT_NAMES[i]), &w);
         ASSERT_FALSE(src.empty());
         double seconds = static_cast<double>(src.size()) / w.rate;
         hl::audio_clear_capture();
@@ -96,7 +88,7 @@ TEST_F(SndTree, EveryEffectPlaysAtItsOnsetWithTheLevelOfItsAttenuation) {
 }
 
 TEST_F(SndTree, TheFirstLevelsMusicRefilledByTheTimerEqualsItsStraightRenderForAMinute) {
-    const std::vector<std::uint8_t> *level1 = tree().get("SND\\1.s3m");
+    const std::vector<std::uint8_t> *level1 = sound_tree().get("SND\\1.s3m");
     ASSERT_NE(level1, nullptr);
     std::vector<std::int16_t> want = snt::straight_render_bytes(*level1, 61);
     ASSERT_EQ(init(), 1);

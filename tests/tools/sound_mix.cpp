@@ -1,14 +1,14 @@
 // The default mix: songs through the game's tracker player, effects through the sound device's
 // mixer, as the program plays them.
-#include "tools/datatree/sound_mix.h"
+#include "tests/tools/sound_mix.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "game/sim/sim.h"
 #include "platform/audio_mixer.h"
+#include "sound/module/snd_internal.h"
 #include "sound/module/zr_snd.h"
 #include "sound/tracker/mod_player.h"
 #include "tools/datatree/datatree.h"
@@ -41,7 +41,7 @@ bool load_buffer(Device &d, const pl::WaveFormat &format, const uint8_t *bytes, 
 bool render_song(const std::vector<uint8_t> &bytes, MixSong &out, std::string &error) {
     std::vector<int16_t> all;
     mod_init_default();
-    mod_set_output(16, 1, 0, 0, 8, 360);
+    snd_tracker_output();
     MOD_POOL_CHUNK *pool = pool_create();
     MOD_SONG_BLOCK *song = pool ? s3m_convert(bytes.data(), bytes.size(), 2, pool) : nullptr;
     bool ok = song != nullptr;
@@ -52,7 +52,7 @@ bool render_song(const std::vector<uint8_t> &bytes, MixSong &out, std::string &e
     if (ok) {
         mod_song_start();
         const uint8_t format = MOD_FMT_16BIT | MOD_FMT_STEREO | MOD_FMT_SIGNED;
-        mod_set_params(static_cast<uint32_t>(kDefaultMusicVolume) * 131072u / 100u, kRate,
+        mod_set_params(snd_tracker_volume(kDefaultMusicVolume), kRate,
                        static_cast<uint8_t>(format + kDefaultInterpolation),
                        MOD_SEQ_RUNNING | MOD_SEQ_LOOP_ALLOWED, 0, 0, 256, 128);
         // Up to where the song first comes back to its loop, and as long again: the loop with
@@ -105,7 +105,8 @@ std::vector<int16_t> mix(const std::vector<int16_t> *music, const std::vector<Ef
         error = "the mixer did not start";
         return {};
     }
-    const int effect_volume = zr_snd_attenuation(100 * kDefaultSoundVolume / 100);
+    // An effect's own volume is 100: the sound volume alone sets its attenuation.
+    const int effect_volume = zr_snd_attenuation(kDefaultSoundVolume);
     std::vector<pl::SoundBuffer> buffers(effects.size());
     for (size_t i = 0; i < effects.size(); ++i)
         if (!load_buffer(d, effects[i].format, effects[i].data, effects[i].size, effect_volume, buffers[i])) {
@@ -249,7 +250,13 @@ bool dt_mix_render(const DataTree &tree, const MixSong &song, const MixMoment &m
 
     // The song around its loudest frame, the effects placed so that their loudest frame meets it.
     const int offset = static_cast<int>(song.peak_at / 2) - static_cast<int>(loudest);
-    for (Effect &e : effects) e.start += offset;
+    for (Effect &e : effects) {
+        e.start += offset;
+        if (e.start < 0) {
+            error = "an effect would start before the song's window: the song peaks too near its start";
+            return false;
+        }
+    }
     out.samples = mix(&song.samples, effects, static_cast<uint32_t>(song.samples.size() / 2), error);
     if (out.samples.empty()) return false;
     for (int16_t v : out.samples) out.peak = std::max(out.peak, std::abs(static_cast<int>(v)));

@@ -8,8 +8,8 @@
 // the effects that one event of the game starts in the same tick, and those that sound on from a
 // moment before.
 //
-// The song render uses the tracker player's own state, so it is for the builder and its tests,
-// never while the sound module plays.
+// The song render uses the tracker player's own state, so it is for tests, never while the sound
+// module plays.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "game/front/front.h"
+
 struct DataTree;
 
 namespace dt {
 
 // The game's volumes without a settings file.
-constexpr int kDefaultMusicVolume = 75;
-constexpr int kDefaultSoundVolume = 75;
-constexpr int kDefaultInterpolation = 4;
+constexpr int kDefaultMusicVolume = GAME_DEFAULT_MUSIC_VOLUME;
+constexpr int kDefaultSoundVolume = GAME_DEFAULT_SOUND_VOLUME;
+constexpr int kDefaultInterpolation = GAME_DEFAULT_INTERPOLATION;
 
 struct MixStart {
     int effect;  // SND_..., 1..23
